@@ -1,0 +1,27 @@
+#include "pc/heap.h"
+#include "pc/music.h"
+#include "pc/video.h"
+#include "screen/screen.h"
+#include "soundcfg/soundcfg.h"
+#include "splash/splash.h"
+
+namespace splash {
+
+void Logoshow() {
+  screen::state.offscreenImage = pc::GetMem(kPictureBytes);
+  soundcfg::ReadSoundSetting();  // read like titleshow does; the logo plays no music
+  MusicInit();
+  screen::SetVideoMode(pc::kModeGraphics);
+  screen::LoadPicture("kvx.scr", "kvx.clr");
+  screen::ClearPalette();
+  screen::ShowPicture();
+  screen::FadeIn();
+  screen::WaitSeconds(2);
+  screen::FadeOut(kMusicFlag);
+  MusicStop();
+  pc::FreeMem(screen::state.offscreenImage, kPictureBytes);
+  screen::state.offscreenImage = nullptr;
+  screen::SetVideoMode(pc::kModeText80);
+}
+
+}  // namespace splash

@@ -1,0 +1,81 @@
+#include "pc/keyboard.h"
+
+#include "pc/console.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/stop.h"
+
+namespace pc {
+
+KeyboardState keyboard;
+std::atomic<bool> quitRequested{false};
+
+namespace {
+
+void PumpInput() {
+  if (machine.host) machine.host->Pump();
+  CheckQuit();
+}
+
+[[noreturn]] void EndOnBreak() {
+  if (keyboard.echoBreak) ConsoleWrite("^C\r\n");
+  Exit(kExitBreak);
+}
+
+Key PopKey() {
+  Key key = keyboard.buffer[keyboard.head];
+  keyboard.head = (keyboard.head + 1) % kBiosKeyBufferSize;
+  --keyboard.count;
+  return key;
+}
+
+}  // namespace
+
+void PushKey(Key key) {
+  if (keyboard.count == kBiosKeyBufferSize) return;  // the BIOS beeps and drops it
+  keyboard.buffer[(keyboard.head + keyboard.count) % kBiosKeyBufferSize] = key;
+  ++keyboard.count;
+}
+
+void ClearKeyboard() { keyboard = KeyboardState{.echoBreak = keyboard.echoBreak}; }
+
+void CheckQuit() {
+  if (quitRequested.load()) EndOnBreak();
+}
+
+void CheckBreak() {
+  if (keyboard.breakPressed) EndOnBreak();
+}
+
+bool StdinKeyWaiting() {
+  PumpInput();
+  CheckBreak();
+  return keyboard.count > 0;
+}
+
+bool KeyWaiting() {
+  PumpInput();
+  // A break waits like a key, so the read that follows ends the program.
+  return keyboard.pendingScan || keyboard.count > 0 || keyboard.breakPressed;
+}
+
+uint8_t ReadKey() {
+  if (keyboard.pendingScan) {
+    keyboard.pendingScan = false;
+    return keyboard.pendingScanCode;
+  }
+  for (;;) {
+    PumpInput();
+    CheckBreak();
+    if (keyboard.count > 0) break;
+    machine.host->Idle();
+  }
+  Key key = PopKey();
+  if (key.ascii == 0) {
+    keyboard.pendingScan = true;
+    keyboard.pendingScanCode = key.scan;
+  }
+  return key.ascii;
+}
+
+}  // namespace pc

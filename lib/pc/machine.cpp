@@ -1,0 +1,7 @@
+#include "pc/machine.h"
+
+namespace pc {
+
+Machine machine;
+
+}  // namespace pc

@@ -1,0 +1,121 @@
+#include "pc/scripted_machine.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "pc/files.h"
+#include "pc/heap.h"
+#include "pc/machine.h"
+#include "pc/mouse.h"
+#include "pc/stop.h"
+
+namespace pc {
+
+ScriptedMachine::ScriptedMachine() {
+  keyboard = KeyboardState{};
+  mouse = MouseState{};
+  heap = HeapState{};
+  quitRequested = false;
+  failWritesWithErrno = 0;
+  machine = Machine{.video = this, .host = this, .console = this, .audio = nullptr, .music = this};
+}
+
+ScriptedMachine::~ScriptedMachine() { machine = Machine{}; }
+
+int ScriptedMachine::Run(const std::function<void()>& body) {
+  try {
+    body();
+    return 0;
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+}
+
+void ScriptedMachine::Key(double at, uint8_t ascii, uint8_t scan) {
+  script.push_back({.at = at, .kind = ScriptedInput::kKey, .key = {ascii, scan}});
+}
+void ScriptedMachine::Motion(double at, int dx, int dy) {
+  script.push_back({.at = at, .kind = ScriptedInput::kMotion, .dx = dx, .dy = dy});
+}
+void ScriptedMachine::LeftPress(double at) { script.push_back({.at = at, .kind = ScriptedInput::kLeftPress}); }
+void ScriptedMachine::Break(double at) { script.push_back({.at = at, .kind = ScriptedInput::kBreak}); }
+
+void ScriptedMachine::AdvanceTo(double t) {
+  if (t > now) now = t;
+  if (now > timeLimit) throw std::runtime_error("scripted program ran past its time limit");
+}
+
+void ScriptedMachine::NextRefresh() {
+  ++refreshes;
+  AdvanceTo((std::floor(now * kRefreshHz + 1e-9) + 1) / kRefreshHz);
+  Pump();
+}
+
+void ScriptedMachine::SetMode(uint8_t newMode) {
+  mode = newMode;
+  modes.push_back(newMode);
+  if (newMode == kModeGraphics) {
+    memory.fill(0);
+    dac.LoadDefault();
+  }
+}
+
+void ScriptedMachine::SetDacBlock(int first, int count, const uint8_t* rgb) {
+  NextRefresh();
+  dac.SetBlock(first, count, rgb);
+  uploads.push_back({.at = now, .first = first, .count = count, .rgb = std::vector<uint8_t>(rgb, rgb + 3 * count)});
+}
+
+void ScriptedMachine::WaitRefresh() { NextRefresh(); }
+
+uint32_t ScriptedMachine::Ticks() { return tickBase + static_cast<uint32_t>(std::floor(now * kTicksPerSecond + 1e-9)); }
+
+void ScriptedMachine::Pump() {
+  while (!script.empty() && script.front().at <= now + 1e-12) {
+    ScriptedInput input = script.front();
+    script.pop_front();
+    switch (input.kind) {
+      case ScriptedInput::kKey:
+        PushKey(input.key);
+        break;
+      case ScriptedInput::kBreak:
+        keyboard.breakPressed = true;
+        break;
+      case ScriptedInput::kQuit:
+        quitRequested = true;
+        break;
+      case ScriptedInput::kMotion:
+        mouse.motionX += input.dx;
+        mouse.motionY += input.dy;
+        break;
+      case ScriptedInput::kLeftPress:
+        ++mouse.leftPresses;
+        break;
+    }
+  }
+}
+
+void ScriptedMachine::Idle() {
+  double nextTick = (std::floor(now * kTicksPerSecond + 1e-9) + 1) / kTicksPerSecond;
+  double next = nextTick;
+  if (!script.empty() && script.front().at > now && script.front().at < next) next = script.front().at;
+  AdvanceTo(next);
+  Pump();
+}
+
+void ScriptedMachine::Init() { musicCalls.push_back({.op = "Init", .at = now}); }
+
+void ScriptedMachine::SetVolume(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
+  musicCalls.push_back({.op = "SetVolume", .args = {ch1, ch2, ch3, ch4}, .at = now});
+}
+
+void ScriptedMachine::Play(uint16_t& status, uint16_t device, uint16_t mixRate, uint16_t ignoreVolumeSlides,
+                           uint16_t endMode, const std::string& moduleName) {
+  status = playStatusToReport;
+  musicCalls.push_back(
+      {.op = "Play", .args = {device, mixRate, ignoreVolumeSlides, endMode}, .moduleName = moduleName, .at = now});
+}
+
+void ScriptedMachine::Stop() { musicCalls.push_back({.op = "Stop", .at = now}); }
+
+}  // namespace pc

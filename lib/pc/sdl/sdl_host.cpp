@@ -1,0 +1,103 @@
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/sdl/sdl_machine.h"
+
+namespace pc::sdl {
+namespace {
+
+constexpr auto kRefreshPeriod = std::chrono::duration<double>(1.0 / kRefreshHz);
+// A button press this soon after the window got the focus is the click that gave it.
+constexpr uint32_t kFocusClickMs = 250;
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      quitRequested = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      display.focusGainedAt = SDL_GetTicks();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      break;
+    default:
+      display.dirty = true;  // exposed, resized, moved: draw it again
+      break;
+  }
+}
+
+void HandleKeyDown(const SDL_KeyboardEvent& event) {
+  const SDL_Keysym& key = event.keysym;
+  bool alt = key.mod & KMOD_ALT;
+  bool ctrl = key.mod & KMOD_CTRL;
+  if (alt && (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER)) {
+    if (!event.repeat) ToggleFullscreen();
+    return;
+  }
+  if (ctrl && (key.sym == SDLK_c || key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_SCROLLLOCK)) {
+    keyboard.breakPressed = true;
+    return;
+  }
+  if (auto translated = TranslateKey(key)) PushKey(*translated);
+}
+
+}  // namespace
+
+SdlHost::SdlHost() : start_(Clock::now()) {}
+
+uint32_t SdlHost::Ticks() {
+  std::chrono::duration<double> since = Clock::now() - start_;
+  return static_cast<uint32_t>(since.count() * kTicksPerSecond);
+}
+
+void SdlHost::Pump() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        quitRequested = true;
+        break;
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+        HandleKeyDown(event.key);
+        break;
+      case SDL_MOUSEMOTION:
+        HandleMouseMotion(event.motion);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && display.grabbed &&
+            SDL_TICKS_PASSED(event.button.timestamp, display.focusGainedAt + kFocusClickMs)) {
+          ++mouse.leftPresses;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  UpdateMouseGrab();
+  if (display.dirty && display.window && Clock::now() - display.lastPresent >= kRefreshPeriod) Present();
+}
+
+void SdlHost::Idle() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    // No window yet: nothing to wait for but the next tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return;
+  }
+  // Until the next tick, or the next refresh when there is something to show.
+  auto now = Clock::now();
+  std::chrono::duration<double> sinceStart = now - start_;
+  double nextTick = (std::floor(sinceStart.count() * kTicksPerSecond) + 1) / kTicksPerSecond;
+  auto until = start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(nextTick));
+  if (display.dirty) until = std::min(until, NextRefresh(now));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 1, 60)));
+}
+
+}  // namespace pc::sdl

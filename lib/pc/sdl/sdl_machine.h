@@ -1,0 +1,100 @@
+// The desktop machine's parts. Private to lib/pc/sdl.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "pc/audio.h"
+#include "pc/console.h"
+#include "pc/dac.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/video.h"
+
+namespace pc::sdl {
+
+using Clock = std::chrono::steady_clock;
+
+struct Display {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;   // 320x200, one texel per pixel
+  SDL_Texture* upscaled = nullptr;  // the picture enlarged by a whole factor, sharp
+  int upscale = 0;
+  uint8_t mode = kModeText80;
+  std::array<uint8_t, kScreenBytes> memory{};
+  Dac dac;
+  bool dirty = false;
+  Clock::time_point refreshOrigin{};
+  Clock::time_point lastPresent{};
+  const char* title = "QUELMARDA";
+  // Mouse capture and the conversion of window motion into mickeys.
+  bool grabbed = false;
+  uint32_t focusGainedAt = 0;
+  double carryX = 0, carryY = 0;
+};
+
+extern Display display;
+
+Clock::time_point NextRefresh(Clock::time_point after);
+void Present();
+void OpenWindow();
+void CloseWindow();
+void ToggleFullscreen();
+void UpdateMouseGrab();
+void HandleMouseMotion(const SDL_MouseMotionEvent& motion);
+// Where the picture lies in the window's drawable area (4:3, letterboxed).
+SDL_Rect PictureRect(int outputW, int outputH);
+
+// A key press in the window as the BIOS would buffer it; none for keys that
+// only change the shift state.
+std::optional<Key> TranslateKey(const SDL_Keysym& key);
+
+class SdlVideo : public Video {
+ public:
+  void SetMode(uint8_t mode) override;
+  void SetDacBlock(int first, int count, const uint8_t* rgb) override;
+  DisplayMemory Memory() override;
+  void WaitRefresh() override;
+};
+
+class SdlHost : public Host {
+ public:
+  SdlHost();
+  uint32_t Ticks() override;
+  void Pump() override;
+  void Idle() override;
+
+ private:
+  Clock::time_point start_;
+};
+
+class TerminalConsole : public Console {
+ public:
+  void Write(std::string_view bytes) override;
+  void SetHighIntensity(bool on) override;
+  // Leaves the terminal in its normal attribute.
+  void Restore();
+
+ private:
+  bool bright_ = false;
+};
+
+class SdlAudio : public AudioOut {
+ public:
+  bool Present() override;
+  bool Open(int rate, int blockSamples, AudioFill fill) override;
+  void Close() override;
+
+ private:
+  static void Callback(void* self, Uint8* stream, int len);
+  std::optional<bool> present_;
+  SDL_AudioDeviceID device_ = 0;
+  AudioFill fill_;
+};
+
+}  // namespace pc::sdl

@@ -1,0 +1,170 @@
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/stop.h"
+#include "pc/desktop.h"
+#include "pc/sdl/sdl_machine.h"
+
+namespace pc::sdl {
+
+Display display;
+
+namespace {
+
+constexpr auto kRefreshPeriod = std::chrono::duration<double>(1.0 / kRefreshHz);
+// The desktop is filled to at most this share, so the window's frame fits too.
+constexpr double kComfortableShare = 0.9;
+
+[[noreturn]] void NoDisplay(const char* what) {
+  std::fprintf(stderr, "%s: cannot open a window: %s\n", display.title, what);
+  std::fflush(stderr);
+  Exit(kExitNoDisplay);
+}
+
+// The largest whole multiple of 320x240 that fits the desktop comfortably.
+int InitialScale() {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 2;
+  int byWidth = static_cast<int>(bounds.w * kComfortableShare) / kScreenWidth;
+  int byHeight = static_cast<int>(bounds.h * kComfortableShare) / 240;
+  return std::max(1, std::min(byWidth, byHeight));
+}
+
+void EnsureUpscaledTexture(int outputH) {
+  // Enlarged sharply by a whole factor at least as tall as the output, then
+  // smoothly down to the 4:3 rectangle: sharp pixels without uneven rows.
+  int factor = std::clamp((outputH + kScreenHeight - 1) / kScreenHeight, 1, 12);
+  if (display.upscaled && display.upscale == factor) return;
+  if (display.upscaled) SDL_DestroyTexture(display.upscaled);
+  display.upscaled = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       kScreenWidth * factor, kScreenHeight * factor);
+  if (display.upscaled) SDL_SetTextureScaleMode(display.upscaled, SDL_ScaleModeLinear);
+  display.upscale = factor;
+}
+
+}  // namespace
+
+Clock::time_point NextRefresh(Clock::time_point after) {
+  auto since = std::chrono::duration<double>(after - display.refreshOrigin) / kRefreshPeriod;
+  auto next = std::floor(since) + 1;
+  return display.refreshOrigin + std::chrono::duration_cast<Clock::duration>(kRefreshPeriod * next);
+}
+
+SDL_Rect PictureRect(int outputW, int outputH) {
+  int w = outputW, h = outputH;
+  if (w * 3 > h * 4) {
+    w = h * 4 / 3;
+  } else {
+    h = w * 3 / 4;
+  }
+  return SDL_Rect{(outputW - w) / 2, (outputH - h) / 2, w, h};
+}
+
+void OpenWindow() {
+  if (display.window) return;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+  int scale = InitialScale();
+  display.window = SDL_CreateWindow(display.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                    240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!display.window) NoDisplay(SDL_GetError());
+  SDL_SetWindowMinimumSize(display.window, kScreenWidth, 240);
+  display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!display.renderer) display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!display.renderer) NoDisplay(SDL_GetError());
+  display.picture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      kScreenWidth, kScreenHeight);
+  if (!display.picture) NoDisplay(SDL_GetError());
+  SDL_SetTextureScaleMode(display.picture, SDL_ScaleModeNearest);
+  display.refreshOrigin = Clock::now();
+}
+
+void CloseWindow() {
+  if (display.grabbed) SDL_SetRelativeMouseMode(SDL_FALSE);
+  display.grabbed = false;
+  if (display.upscaled) SDL_DestroyTexture(display.upscaled);
+  if (display.picture) SDL_DestroyTexture(display.picture);
+  if (display.renderer) SDL_DestroyRenderer(display.renderer);
+  if (display.window) SDL_DestroyWindow(display.window);
+  display.upscaled = display.picture = nullptr;
+  display.renderer = nullptr;
+  display.window = nullptr;
+  display.upscale = 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void ToggleFullscreen() {
+  if (!display.window) return;
+  bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  display.dirty = true;
+}
+
+void Present() {
+  if (!display.window) return;
+  std::array<uint32_t, kDacColours> colours;
+  for (int c = 0; c < kDacColours; ++c) colours[c] = 0xFF000000u | display.dac.Rgb(c);
+  void* pixels;
+  int pitch;
+  if (SDL_LockTexture(display.picture, nullptr, &pixels, &pitch) == 0) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+      const uint8_t* source = &display.memory[y * kScreenWidth];
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[source[x]];
+    }
+    SDL_UnlockTexture(display.picture);
+  }
+  int outputW, outputH;
+  SDL_GetRendererOutputSize(display.renderer, &outputW, &outputH);
+  SDL_Rect target = PictureRect(outputW, outputH);
+  EnsureUpscaledTexture(target.h);
+  SDL_Texture* shown = display.picture;
+  if (display.upscaled && SDL_SetRenderTarget(display.renderer, display.upscaled) == 0) {
+    SDL_RenderCopy(display.renderer, display.picture, nullptr, nullptr);
+    SDL_SetRenderTarget(display.renderer, nullptr);
+    shown = display.upscaled;
+  }
+  SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(display.renderer);
+  SDL_RenderCopy(display.renderer, shown, nullptr, &target);
+  SDL_RenderPresent(display.renderer);
+  display.dirty = false;
+  display.lastPresent = Clock::now();
+}
+
+void SdlVideo::SetMode(uint8_t mode) {
+  display.mode = mode;
+  if (mode == kModeGraphics) {
+    OpenWindow();
+    display.memory.fill(0);
+    display.dac.LoadDefault();
+    Present();
+  } else {
+    // Text mode is the terminal the program was started from.
+    CloseWindow();
+  }
+}
+
+void SdlVideo::SetDacBlock(int first, int count, const uint8_t* rgb) {
+  machine.host->Pump();
+  std::this_thread::sleep_until(NextRefresh(Clock::now()));
+  display.dac.SetBlock(first, count, rgb);
+  Present();
+  machine.host->Pump();
+}
+
+DisplayMemory SdlVideo::Memory() {
+  display.dirty = true;  // whoever asks for display memory may write to it
+  return DisplayMemory(display.memory);
+}
+
+void SdlVideo::WaitRefresh() {
+  machine.host->Pump();
+  std::this_thread::sleep_until(NextRefresh(Clock::now()));
+  if (display.dirty) Present();
+  machine.host->Pump();
+}
+
+}  // namespace pc::sdl

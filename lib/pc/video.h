@@ -1,0 +1,33 @@
+// VGA video: the mode set, the DAC colour registers and mode 13h display memory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace pc {
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+// Mode 13h scans out 25.175 MHz / (800 x 449) pixels: 70.086 frames a second.
+constexpr double kRefreshHz = 25175000.0 / (800.0 * 449.0);
+constexpr uint8_t kModeGraphics = 0x13;
+constexpr uint8_t kModeText80 = 0x02;
+constexpr int kDacColours = 256;
+
+using DisplayMemory = std::span<uint8_t, kScreenBytes>;
+
+struct Video {
+  virtual ~Video() = default;
+  // INT 10h AH=00h. Mode 13h clears display memory and loads the default DAC.
+  virtual void SetMode(uint8_t mode) = 0;
+  // INT 10h AX=1012h: takes effect at the next refresh and returns after it.
+  virtual void SetDacBlock(int first, int count, const uint8_t* rgb) = 0;
+  // A000:0000 in mode 13h; written directly, shown at the next refresh.
+  virtual DisplayMemory Memory() = 0;
+  // Returns once the next refresh has been shown (pacing of polling loops).
+  virtual void WaitRefresh() = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,23 @@
+#include <span>
+
+#include "pc/files.h"
+#include "screen/screen.h"
+
+namespace screen {
+
+ScreenState state;
+
+void LoadPicture(std::string_view pictureFile, std::string_view paletteFile) {
+  // The picture file is closed before the palette file is opened.
+  pc::File picture = pc::OpenForReading(pictureFile);
+  pc::ReadExactly(picture, std::span<uint8_t>(state.offscreenImage, kImageBytes));
+  pc::CloseFile(picture);
+
+  pc::File palette = pc::OpenForReading(paletteFile);
+  pc::ReadExactly(palette, state.workPalette);
+  pc::CloseFile(palette);
+
+  state.targetPalette = state.workPalette;
+}
+
+}  // namespace screen
