@@ -1,8 +1,9 @@
-#include "pc/desktop.h"
 #include "music/xmp_player.h"
+#include "pc/desktop.h"
+#include "pc/heap.h"
 #include "splash/splash.h"
 
 int main() {
-  return pc::RunOnDesktop({.name = "logoshow", .heapLimit = pc::kSplashHeapLimit, .music = &music::XmpPlayer()},
-                          splash::Logoshow);
+  music::XmpMusicPlayer player;
+  return pc::RunOnDesktop({.name = "logoshow", .heapLimit = pc::kSplashHeapLimit, .music = &player}, splash::Logoshow);
 }

@@ -1,8 +1,9 @@
-#include "pc/desktop.h"
 #include "music/xmp_player.h"
+#include "pc/desktop.h"
+#include "pc/heap.h"
 #include "splash/splash.h"
 
 int main() {
-  return pc::RunOnDesktop({.name = "titleshow", .heapLimit = pc::kSplashHeapLimit, .music = &music::XmpPlayer()},
-                          splash::Titleshow);
+  music::XmpMusicPlayer player;
+  return pc::RunOnDesktop({.name = "titleshow", .heapLimit = pc::kSplashHeapLimit, .music = &player}, splash::Titleshow);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pc/heap.h"
+#include "pc/key_handover.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/music.h"
@@ -43,6 +44,8 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   heap.limit = program.heapLimit;
   keyboard.echoBreak = program.echoBreak;
   SDL_Init(0);
+  auto handover = HandoverFile();
+  if (handover) TakeOverKeys(*handover);
 
   int code = 0;
   try {
@@ -56,6 +59,11 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   audio.Close();
   sdl::CloseWindow();
   console.Restore();
+  // Keys left unread wait for the next program, as in the BIOS buffer; a break does not.
+  if (handover) {
+    if (code == kExitBreak) ClearKeyboard();
+    HandOverKeys(*handover);
+  }
   SDL_Quit();
   machine = Machine{};
   return code;

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "pc/keyboard.h"
@@ -45,6 +48,18 @@ void EnsureUpscaledTexture(int outputH) {
   display.upscale = factor;
 }
 
+// SDL falls back to drivers that draw nowhere; unless asked for, they are no display.
+void InitVideo() {
+  bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!chosen && !std::getenv("DISPLAY") && !wayland) NoDisplay("no DISPLAY is set");
+  // With only an X display named, a dead one must not send SDL on to Wayland.
+  if (!chosen && !wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+  std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && (driver == "offscreen" || driver == "dummy")) NoDisplay("no display server answers");
+}
+
 }  // namespace
 
 Clock::time_point NextRefresh(Clock::time_point after) {
@@ -63,9 +78,10 @@ SDL_Rect PictureRect(int outputW, int outputH) {
   return SDL_Rect{(outputW - w) / 2, (outputH - h) / 2, w, h};
 }
 
+
 void OpenWindow() {
   if (display.window) return;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
+  InitVideo();
   int scale = InitialScale();
   display.window = SDL_CreateWindow(display.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                     240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

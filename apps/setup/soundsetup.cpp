@@ -1,0 +1,131 @@
+#include "setup/soundsetup.h"
+
+#include <array>
+#include <string_view>
+
+#include "pc/console.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/stop.h"
+#include "pc/video.h"
+#include "screen/screen.h"
+#include "setup/pointer.h"
+#include "setup/regions.h"
+#include "soundcfg/soundcfg.h"
+
+namespace setup {
+
+MenuState menu;
+
+namespace {
+
+constexpr const char* kMenuPicture = "_0000.dat";
+constexpr const char* kMenuPalette = "_0002.dat";
+constexpr size_t kPictureBytes = screen::kImageBytes;
+
+// HitTest examines the numbers below the count: 5 covers regions 1 to 4.
+constexpr int16_t kMenuRegionCount = 5;
+
+struct MenuArea {
+  int16_t x1, y1, x2, y2;
+  std::string_view setting;
+};
+
+// Regions 1 to 4, in this order; the two Sound Blaster lines of the picture
+// are separate areas with the same choice.
+constexpr std::array<MenuArea, 4> kMenuAreas{{
+    {108, 75, 144, 87, soundcfg::kSoundBlaster},
+    {108, 91, 206, 105, soundcfg::kSoundBlaster},
+    {108, 109, 183, 122, soundcfg::kSpeaker},
+    {108, 126, 173, 140, soundcfg::kOff},
+}};
+
+struct MenuKey {
+  uint8_t code;
+  std::string_view setting;
+};
+
+constexpr std::array<MenuKey, 4> kMenuKeys{{
+    {'1', soundcfg::kSoundBlaster},
+    {'2', soundcfg::kSoundBlaster},
+    {'3', soundcfg::kSpeaker},
+    {'4', soundcfg::kOff},
+}};
+
+constexpr uint8_t kEscape = 27;
+
+constexpr std::string_view kCancelledFarewell = "No changes done!\r\nHave a nice QUELMARDA\r\n\r\n";
+constexpr std::string_view kChosenFarewell = "Have a nice QUELMARDA!\r\n\r\n";
+
+// The picture buffer lives as long as the program; this hands it back
+// whichever way the program ends, a normal return or a stop.
+struct PictureBuffer {
+  PictureBuffer() { screen::state.offscreenImage = pc::GetMem(kPictureBytes); }
+  ~PictureBuffer() {
+    pc::FreeMem(screen::state.offscreenImage, kPictureBytes);
+    screen::state.offscreenImage = nullptr;
+  }
+  PictureBuffer(const PictureBuffer&) = delete;
+  PictureBuffer& operator=(const PictureBuffer&) = delete;
+};
+
+void SetUpRegions() {
+  InitRegions(kMenuRegionCount);
+  int16_t number = 1;
+  for (const MenuArea& area : kMenuAreas) DefineRegion(number++, area.x1, area.y1, area.x2, area.y2);
+}
+
+void TakeClick() {
+  const uint8_t region = HitTest(static_cast<uint16_t>(pointer.pointerX), static_cast<uint16_t>(pointer.pointerY));
+  if (region >= 1 && region <= kMenuAreas.size()) menu.chosenSetting = kMenuAreas[region - 1].setting;
+}
+
+void TakeKey() {
+  // A key without a character code gives 0 here and its scan code in the
+  // next pass; that second code is matched like any character.
+  menu.lastKey = pc::ReadKey();
+  for (const MenuKey& key : kMenuKeys) {
+    if (key.code == menu.lastKey) menu.chosenSetting = key.setting;
+  }
+}
+
+void RunMenu() {
+  do {
+    UpdatePointer();
+    if (LeftButtonPressed()) TakeClick();
+    // A key read after the click overrides it, Esc included.
+    if (pc::KeyWaiting()) TakeKey();
+    // One pass per refresh: the pointer cannot show more often than that.
+    pc::machine.video->WaitRefresh();
+  } while (menu.chosenSetting.empty() && menu.lastKey != kEscape);
+}
+
+}  // namespace
+
+void Soundsetup() {
+  menu = MenuState{};
+  PictureBuffer buffer;
+  screen::SetVideoMode(pc::kModeGraphics);
+  LoadPointerSprite();
+  screen::LoadPicture(kMenuPicture, kMenuPalette);
+  screen::ClearPalette();
+  screen::ShowPicture();
+  screen::FadeIn();
+  SetUpRegions();
+
+  RunMenu();
+
+  screen::FadeOut();
+  screen::SetVideoMode(pc::kModeText80);
+  pc::machine.console->SetHighIntensity(true);
+  if (menu.lastKey == kEscape) {
+    pc::ConsoleWrite(kCancelledFarewell);
+    pc::Exit(1);
+  }
+  pc::ConsoleWrite(kChosenFarewell);
+  pc::machine.console->SetHighIntensity(false);
+  soundcfg::WriteSoundSetting(menu.chosenSetting);
+}
+
+}  // namespace setup

@@ -1,0 +1,60 @@
+// The machine's music player: MusicInit, MusicSetVolume, MusicPlay and
+// MusicStop on libxmp, playing through the host's audio output
+// (pc::machine.audio) on the audio thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pc/music.h"
+
+namespace pc {
+struct AudioOut;
+}
+
+namespace music {
+
+struct Renderer;
+
+// Audio blocks of 20 ms: short enough that a new volume is heard at once.
+constexpr int kBlocksPerSecond = 50;
+
+// Install one as pc::machine.music. Destroy it before the audio output it plays
+// on: destruction stops the music, so no way out of a program leaves it playing.
+//
+// Outside the plain operations:
+// - device: 7 Sound Blaster, 0 PC speaker, anything else nothing (as 255).
+//   Without an audio output, or when it does not open, every device is silent;
+//   Play still loads the module and reports its status.
+// - mixRate: clamped to libxmp's 4000..49170.
+// - endMode 2: the order list once, then silence until Stop. Any other value:
+//   the song loops as libxmp plays it. Formats other than a 4-channel MOD play
+//   as libxmp plays them and, with endMode 2, end at the first move back.
+// - ignoreVolumeSlides 1 strips effect A from a 4-channel MOD; other formats
+//   keep their slides.
+class XmpMusicPlayer final : public pc::MusicPlayer {
+ public:
+  XmpMusicPlayer();
+  ~XmpMusicPlayer() override;
+  XmpMusicPlayer(const XmpMusicPlayer&) = delete;
+  XmpMusicPlayer& operator=(const XmpMusicPlayer&) = delete;
+
+  void Init() override;
+  void SetVolume(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) override;
+  void Play(uint16_t& status, uint16_t device, uint16_t mixRate, uint16_t ignoreVolumeSlides, uint16_t endMode,
+            const std::string& moduleName) override;
+  void Stop() override;
+
+  bool Playing() const { return renderer_ != nullptr; }
+
+ private:
+  // The four volumes in one word, so the audio thread reads them whole without a lock.
+  std::atomic<uint32_t> volumes_{0};
+  bool audioPresent_ = false;
+  pc::AudioOut* audio_ = nullptr;       // open while playing on a device
+  std::unique_ptr<Renderer> renderer_;  // the playing module; read by the audio thread only while audio_ is open
+};
+
+}  // namespace music

@@ -1,0 +1,23 @@
+// The keyboard buffer outlives a DOS program: a key that one program leaves
+// unread is read by the next one. Here it is handed over through a private
+// file in the user's runtime directory, taken by the next program started
+// soon after.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace pc {
+
+// Keys left longer than this before the next program starts are stale.
+constexpr double kHandoverSeconds = 2.0;
+
+// Where the keys are handed over; none when no private place can be had.
+std::optional<std::filesystem::path> HandoverFile();
+
+// At the end of a program: leaves the buffered keys for the next program.
+void HandOverKeys(const std::filesystem::path& file);
+// At the start: takes the keys a program left, if they are fresh, into the buffer.
+void TakeOverKeys(const std::filesystem::path& file);
+
+}  // namespace pc

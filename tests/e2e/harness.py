@@ -1,0 +1,168 @@
+"""Runs the real programs in a private X server and reads back what they show and play."""
+
+import io
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import numpy as np
+from PIL import Image
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("QM_BUILD_DIR", ROOT / "build"))
+BIN = BUILD / "bin"
+DATA = BUILD / "data"
+DATA_FILES = ["kvx.scr", "kvx.clr", "dat_000a.scr", "dat_000b.clr", "dat_000c.dat", "_0000.dat", "_0002.dat",
+              "_0004.dat"]
+WIDTH, HEIGHT = 320, 200
+# Generous: the suite must pass on a loaded two-core machine.
+WINDOW_TIMEOUT = 30
+EXIT_TIMEOUT = 60
+
+
+class XServer:
+    """A private Xvfb, so tests can run side by side."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        # Keys left in the keyboard buffer pass between programs of this server only.
+        self.runtime_dir = tempfile.mkdtemp(prefix="qm-runtime-")
+
+    def xdotool(self, *args, check=True):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True, text=True,
+                              check=check).stdout
+
+    def env(self):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        return env
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+def make_data_folder(path, files=DATA_FILES, config=None):
+    """A folder with (some of) the sample data set and, if given, QM.CFG's bytes."""
+    path = Path(path)
+    path.mkdir(parents=True, exist_ok=True)
+    for name in files:
+        shutil.copy(DATA / name, path / name)
+    if config is not None:
+        (path / "QM.CFG").write_bytes(config if isinstance(config, bytes) else config.encode())
+    return path
+
+
+def expected_picture(folder, picture, palette):
+    """The RGB picture a program shows for a picture file and its palette file."""
+    pixels = np.frombuffer((Path(folder) / picture).read_bytes()[:64000], dtype=np.uint8).reshape(HEIGHT, WIDTH)
+    colours = np.frombuffer((Path(folder) / palette).read_bytes()[:768], dtype=np.uint8).reshape(256, 3) & 0x3F
+    rgb = ((colours.astype(np.int32) * 255 + 31) // 63).astype(np.uint8)
+    rgb[255] = 0  # colour 255 is never uploaded: it keeps the adapter's black
+    return rgb[pixels]
+
+
+class Program:
+    """One run of one of our programs, in a data folder, on an X server."""
+
+    def __init__(self, x, name, folder, audio_file=None, extra_env=None):
+        self.x = x
+        env = x.env()
+        if audio_file:
+            env["SDL_AUDIODRIVER"] = "disk"
+            env["SDL_DISKAUDIOFILE"] = str(audio_file)
+        else:
+            env["SDL_AUDIODRIVER"] = "dummy"
+        env.update(extra_env or {})
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([str(BIN / name)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = None
+
+    def wait_window(self, timeout=WINDOW_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ids = self.x.xdotool("search", "--name", "QUELMARDA", check=False).split()
+            if ids:
+                self.window = ids[0]
+                return self.window
+            if self.proc.poll() is not None:
+                raise AssertionError(f"ended with {self.proc.returncode} before its window appeared")
+            time.sleep(0.02)
+        raise AssertionError("no window appeared")
+
+    def wait_exit(self, timeout=EXIT_TIMEOUT):
+        out, err = self.proc.communicate(timeout=timeout)
+        self.ended = time.monotonic()
+        return self.proc.returncode, out, err
+
+    def focus(self):
+        self.x.xdotool("windowfocus", "--sync", self.window, check=False)
+
+    def key(self, *names):
+        self.focus()
+        self.x.xdotool("key", "--delay", "30", *names)
+
+    def geometry(self):
+        fields = dict(line.split("=") for line in self.x.xdotool("getwindowgeometry", "--shell", self.window).split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def screenshot(self):
+        """The window's contents as an RGB array."""
+        png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.x.env(), capture_output=True,
+                             check=True).stdout
+        return np.asarray(Image.open(io.BytesIO(png)).convert("RGB"))
+
+    def picture(self):
+        """The 320x200 picture as shown: the window sampled at the centre of each picture pixel."""
+        shot = self.screenshot()
+        height, width = shot.shape[:2]
+        w, h = width, height
+        if w * 3 > h * 4:
+            w = h * 4 // 3
+        else:
+            h = w * 3 // 4
+        left, top = (width - w) // 2, (height - h) // 2
+        xs = (left + (np.arange(WIDTH) + 0.5) * w / WIDTH).astype(int)
+        ys = (top + (np.arange(HEIGHT) + 0.5) * h / HEIGHT).astype(int)
+        return shot[np.ix_(ys, xs)]
+
+    def wait_picture(self, predicate, timeout=WINDOW_TIMEOUT):
+        """Screenshots until the picture satisfies the predicate; the matching picture."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            try:
+                last = self.picture()
+            except subprocess.CalledProcessError:
+                continue  # the window went away between the search and the shot
+            if predicate(last):
+                return last
+        raise AssertionError("the expected picture was not shown")
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def read_u8_audio(path):
+    """The samples SDL's disk driver wrote: unsigned 8-bit mono, as the program opened it."""
+    return np.frombuffer(Path(path).read_bytes(), dtype=np.uint8).astype(np.int16) - 128

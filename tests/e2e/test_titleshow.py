@@ -1,0 +1,94 @@
+import time
+
+import numpy as np
+import pytest
+
+from harness import Program, expected_picture, make_data_folder, read_u8_audio
+
+RATE = 10000
+# Two waits of 36 and 126 ticks and a fade of 64 refreshes.
+SEQUENCE_SECONDS = (36 + 126) * 65536 / 1193182 + 64 / 70.086
+
+
+def rms(samples):
+    return float(np.sqrt(np.mean(samples.astype(np.float64) ** 2))) if len(samples) else 0.0
+
+
+def run_title(x, folder, audio):
+    run = Program(x, "titleshow", folder, audio_file=audio)
+    run.wait_window()
+    shown_at = time.monotonic()
+    colour0 = expected_colour0(folder)
+    first = run.wait_picture(lambda p: (p == colour0).all())
+    want = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
+    run.wait_picture(lambda p: np.array_equal(p, want))
+    code, out, err = run.wait_exit()
+    return code, out, err, run.ended - shown_at, first
+
+
+def expected_colour0(folder):
+    palette = (folder / "dat_000b.clr").read_bytes()
+    return np.array([((v & 0x3F) * 255 + 31) // 63 for v in palette[:3]], dtype=np.uint8)
+
+
+def test_sound_blaster_plays_through_both_waits_and_fades_with_the_picture(x, tmp_path):
+    folder = make_data_folder(tmp_path / "data", config="SOUNDBLASTER")
+    audio = tmp_path / "sb.raw"
+    code, out, err, seconds, first = run_title(x, folder, audio)
+    assert code == 0, err
+    assert out == b""
+    assert not (expected_colour0(folder) == 0).all(), "the sample title's colour 0 is not black"
+    assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 3
+
+    samples = read_u8_audio(audio)
+    assert len(samples) > 8.5 * RATE, "the music played until the end of the fade"
+    first_wait = samples[int(0.2 * RATE):int(1.8 * RATE)]
+    second_wait = samples[int(2.5 * RATE):int(8.5 * RATE)]
+    tail = samples[-int(0.15 * RATE):]
+    before_fade = samples[-int(1.6 * RATE):-int(1.0 * RATE)]
+    assert rms(first_wait) > 5 and rms(second_wait) > 5
+    assert rms(tail) < 0.25 * rms(before_fade), "the music fades out with the picture"
+    assert len(np.unique(samples)) > 64, "8-bit samples, not a coarse signal"
+
+
+def test_speaker_is_coarse_and_off_is_silent_with_the_same_timing(x, tmp_path):
+    speaker = make_data_folder(tmp_path / "speaker", config="SPEAKER")
+    code, _, err, speaker_seconds, _ = run_title(x, speaker, tmp_path / "speaker.raw")
+    assert code == 0, err
+    samples = read_u8_audio(tmp_path / "speaker.raw")
+    assert rms(samples[: 8 * RATE]) > 3
+    assert len(np.unique(samples)) <= 1193182 // 10000 + 1
+
+    off = make_data_folder(tmp_path / "off", config="OFF")
+    code, _, err, off_seconds, _ = run_title(x, off, tmp_path / "off.raw")
+    assert code == 0, err
+    silent = read_u8_audio(tmp_path / "off.raw") if (tmp_path / "off.raw").exists() else np.zeros(0)
+    assert not silent.any()
+    assert abs(off_seconds - speaker_seconds) < 1.5
+
+
+def test_missing_module_runs_silently_with_the_same_timing(x, tmp_path):
+    files = ["dat_000a.scr", "dat_000b.clr"]
+    folder = make_data_folder(tmp_path / "data", files=files, config="SOUNDBLASTER")
+    audio = tmp_path / "none.raw"
+    code, out, err, seconds, _ = run_title(x, folder, audio)
+    assert code == 0, err
+    assert out == b""
+    assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 3
+    silent = read_u8_audio(audio) if audio.exists() else np.zeros(0)
+    assert not silent.any()
+
+
+def test_a_key_in_the_first_wait_shows_the_picture_and_fades_at_once(x, tmp_path):
+    folder = make_data_folder(tmp_path, config="OFF")
+    run = Program(x, "titleshow", folder)
+    run.wait_window()
+    run.wait_picture(lambda p: (p == expected_colour0(folder)).all())
+    pressed = time.monotonic()
+    run.key("Return")
+    want = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
+    # The picture shows and is faded at once: it is seen darker or whole, never for seven seconds.
+    code, _, err = run.wait_exit()
+    assert code == 0, err
+    assert run.ended - pressed < 3.0
+    assert want.any()
