@@ -58,18 +58,6 @@ constexpr uint8_t kEscape = 27;
 constexpr std::string_view kCancelledFarewell = "No changes done!\r\nHave a nice QUELMARDA\r\n\r\n";
 constexpr std::string_view kChosenFarewell = "Have a nice QUELMARDA!\r\n\r\n";
 
-// The picture buffer lives as long as the program; this hands it back
-// whichever way the program ends, a normal return or a stop.
-struct PictureBuffer {
-  PictureBuffer() { screen::state.offscreenImage = pc::GetMem(kPictureBytes); }
-  ~PictureBuffer() {
-    pc::FreeMem(screen::state.offscreenImage, kPictureBytes);
-    screen::state.offscreenImage = nullptr;
-  }
-  PictureBuffer(const PictureBuffer&) = delete;
-  PictureBuffer& operator=(const PictureBuffer&) = delete;
-};
-
 void SetUpRegions() {
   InitRegions(kMenuRegionCount);
   int16_t number = 1;
@@ -105,7 +93,8 @@ void RunMenu() {
 
 void Soundsetup() {
   menu = MenuState{};
-  PictureBuffer buffer;
+  // The picture buffer lives as long as the program; the heap goes back when it ends.
+  screen::state.offscreenImage = pc::GetMem(kPictureBytes);
   screen::SetVideoMode(pc::kModeGraphics);
   LoadPointerSprite();
   screen::LoadPicture(kMenuPicture, kMenuPalette);

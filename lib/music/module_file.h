@@ -9,7 +9,7 @@
 
 namespace music {
 
-// The largest module file MusicPlay takes: twice the largest possible
+// The largest module file MusicPlay takes: about twice the largest possible
 // 31-instrument MOD (128 patterns and 31 samples of 128 KiB, about 4 MiB),
 // leaving room for the other formats libxmp reads. A larger file is reported
 // as not enough memory, without reading it.

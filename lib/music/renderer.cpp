@@ -43,7 +43,7 @@ bool SongEndsAt(const Renderer& renderer, const xmp_frame_info& info) {
 }
 
 // The next tick of the song into `pending`, or, when the song has just ended,
-// the declick fade (that tick's sound is dropped: it belongs to the restart).
+// the declick fade instead (that tick already lies past the song's end).
 void NextTick(Renderer& renderer) {
   renderer.pending.clear();
   renderer.pendingNext = 0;

@@ -44,8 +44,13 @@ class XServer:
         self.runtime_dir = tempfile.mkdtemp(prefix="qm-runtime-")
 
     def xdotool(self, *args, check=True):
-        return subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True, text=True,
-                              check=check).stdout
+        try:
+            return subprocess.run(["xdotool", *map(str, args)], env=self.env(), capture_output=True, text=True,
+                                  check=check, timeout=15).stdout
+        except subprocess.TimeoutExpired:
+            if check:
+                raise
+            return ""
 
     def env(self):
         env = dict(os.environ)
@@ -82,8 +87,9 @@ def expected_picture(folder, picture, palette):
 class Program:
     """One run of one of our programs, in a data folder, on an X server."""
 
-    def __init__(self, x, name, folder, audio_file=None, extra_env=None):
+    def __init__(self, x, name, folder, audio_file=None, extra_env=None, command=None):
         self.x = x
+        self.title = "QUELMARDA - " + name
         env = x.env()
         if audio_file:
             env["SDL_AUDIODRIVER"] = "disk"
@@ -92,14 +98,15 @@ class Program:
             env["SDL_AUDIODRIVER"] = "dummy"
         env.update(extra_env or {})
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([str(BIN / name)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(command or [str(BIN / name)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = None
 
-    def wait_window(self, timeout=WINDOW_TIMEOUT):
+    def wait_window(self, title=None, timeout=WINDOW_TIMEOUT):
+        """Waits for the program's window (or one of the given title) and remembers it."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            ids = self.x.xdotool("search", "--name", "QUELMARDA", check=False).split()
+            ids = self.x.xdotool("search", "--name", "^" + (title or self.title) + "$", check=False).split()
             if ids:
                 self.window = ids[0]
                 return self.window
@@ -114,7 +121,13 @@ class Program:
         return self.proc.returncode, out, err
 
     def focus(self):
-        self.x.xdotool("windowfocus", "--sync", self.window, check=False)
+        """Gives the window the keyboard focus (there is no window manager to do it)."""
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            self.x.xdotool("windowfocus", self.window, check=False)
+            if self.x.xdotool("getwindowfocus", check=False).strip() == self.window:
+                return
+            time.sleep(0.02)
 
     def key(self, *names):
         self.focus()
@@ -127,7 +140,7 @@ class Program:
     def screenshot(self):
         """The window's contents as an RGB array."""
         png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.x.env(), capture_output=True,
-                             check=True).stdout
+                             check=True, timeout=15).stdout
         return np.asarray(Image.open(io.BytesIO(png)).convert("RGB"))
 
     def picture(self):
@@ -151,7 +164,7 @@ class Program:
         while time.monotonic() < deadline and self.proc.poll() is None:
             try:
                 last = self.picture()
-            except subprocess.CalledProcessError:
+            except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
                 continue  # the window went away between the search and the shot
             if predicate(last):
                 return last

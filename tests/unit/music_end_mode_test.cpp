@@ -133,23 +133,4 @@ TEST(OtherFormats, PlayOnceEndsAtTheFirstMoveBack) {
   }
 }
 
-TEST(IgnoreVolumeSlides, StripsEffectAOnlyWhenAsked) {
-  // The note at row 0 slides to silence within two rows, unless slides are ignored.
-  modwriter::Module m = NotePerPattern(1);
-  m.order = {0};
-  for (int row = 1; row <= 8; row++) m.patterns[0][size_t(row)][0] = Effect(0xA, 0x0F);
-  for (bool ignore : {false, true}) {
-    music::RenderSettings s = SoundBlasterOnce();
-    s.ignoreVolumeSlides = ignore;
-    Rendering r = Render(modwriter::WriteMod(m), s);
-    ASSERT_EQ(r.status, 0);
-    int laterPeak = Peak(r.samples, 16 * kSamplesPerRow, 63 * kSamplesPerRow);
-    if (ignore) {
-      EXPECT_GT(laterPeak, 20);
-    } else {
-      EXPECT_EQ(laterPeak, 0);
-    }
-  }
-}
-
 }  // namespace

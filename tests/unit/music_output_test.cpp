@@ -96,8 +96,8 @@ TEST(Volumes, AllFourEqualScaleTheMix) {
   EXPECT_EQ(Peak(none.samples, 0, none.samples.size()), 0);
 }
 
-TEST(Volumes, EachValueSetsItsOwnChannel) {
-  // The note plays on channel 2 only.
+TEST(Volumes, UnequalVolumesKeepTheirRatio) {
+  // The note plays on channel 2 only; the other channels' volumes must not matter.
   std::vector<uint8_t> second = modwriter::WriteMod(NoteOnChannels({1}));
   size_t rows = 60 * kSamplesPerRow;
   int alone = Peak(Render(second, SoundBlasterOnce(), {255, 255, 255, 255}).samples, kSamplesPerRow, rows);
@@ -106,8 +106,8 @@ TEST(Volumes, EachValueSetsItsOwnChannel) {
     music::ChannelVolumes volumes;
     double share;  // of the note's full level
   };
-  for (Case c : {Case{{255, 0, 255, 255}, 0.0}, Case{{0, 255, 0, 0}, 1.0}, Case{{255, 128, 255, 255}, 128.0 / 255.0},
-                 Case{{64, 255, 0, 128}, 1.0}}) {
+  for (Case c : {Case{{255, 128, 255, 255}, 128.0 / 255.0}, Case{{64, 255, 0, 128}, 1.0}, Case{{0, 64, 200, 0}, 64.0 / 255.0},
+                 Case{{255, 0, 255, 255}, 0.0}}) {
     int peak = Peak(Render(second, SoundBlasterOnce(), c.volumes).samples, kSamplesPerRow, rows);
     EXPECT_NEAR(double(peak) / alone, c.share, 0.06)
         << int(c.volumes[0]) << " " << int(c.volumes[1]) << " " << int(c.volumes[2]) << " " << int(c.volumes[3]);

@@ -135,13 +135,20 @@ TEST_F(MusicPlayerTest, PlayReportsTheOutcomeOfLoading) {
 }
 
 TEST_F(MusicPlayerTest, OpensTheOutputAtTheMixRateInBlocksOf20ms) {
-  music::XmpMusicPlayer player;
-  player.Init();
-  uint16_t status = 0xFFFF;
-  player.Play(status, 7, 22050, 0, 2, Path("song.mod"));
-  ASSERT_EQ(status, pc::kMusicPlaying);
-  EXPECT_EQ(audio_.rate, 22050);
-  EXPECT_EQ(audio_.blockSamples, 441);
+  struct Case {
+    uint16_t mixRate;
+    int rate, blockSamples;
+  };
+  // Rates outside libxmp's 4000..49170 are clamped.
+  for (Case c : {Case{10000, 10000, 200}, Case{22050, 22050, 441}, Case{0, 4000, 80}, Case{65535, 49170, 983}}) {
+    music::XmpMusicPlayer player;
+    player.Init();
+    uint16_t status = 0xFFFF;
+    player.Play(status, 7, c.mixRate, 0, 2, Path("song.mod"));
+    ASSERT_EQ(status, pc::kMusicPlaying) << c.mixRate;
+    EXPECT_EQ(audio_.rate, c.rate) << c.mixRate;
+    EXPECT_EQ(audio_.blockSamples, c.blockSamples) << c.mixRate;
+  }
 }
 
 TEST_F(MusicPlayerTest, ASecondPlayChangesNothing) {

@@ -91,11 +91,11 @@ inline music::RenderSettings SoundBlasterOnce() {
   return s;
 }
 
-// One past the last sample that stands clearly off the rest level.
+// One past the last sample that stands off the rest level.
 inline size_t AudibleLength(const std::vector<uint8_t>& samples, size_t from = 0) {
   size_t end = from;
   for (size_t i = from; i < samples.size(); i++) {
-    if (std::abs(int(samples[i]) - 128) > 8) end = i + 1;
+    if (std::abs(int(samples[i]) - 128) > 2) end = i + 1;
   }
   return end;
 }

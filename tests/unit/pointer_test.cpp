@@ -223,9 +223,9 @@ struct SpriteFileCase {
   int exitCode;
 };
 
-class SpriteFile : public ::testing::TestWithParam<SpriteFileCase> {};
+class PointerSpriteFile : public ::testing::TestWithParam<SpriteFileCase> {};
 
-TEST_P(SpriteFile, Reads257BytesAndPutsThePointerAtItsStart) {
+TEST_P(PointerSpriteFile, Reads257BytesAndPutsThePointerAtItsStart) {
   const SpriteFileCase& c = GetParam();
   TempDir dir;
   std::vector<uint8_t> bytes(c.bytes < 0 ? 0 : c.bytes);
@@ -247,7 +247,7 @@ TEST_P(SpriteFile, Reads257BytesAndPutsThePointerAtItsStart) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SpriteFile,
+INSTANTIATE_TEST_SUITE_P(Files, PointerSpriteFile,
                          ::testing::Values(SpriteFileCase{"exact", 257, 0}, SpriteFileCase{"longer", 300, 0},
                                            SpriteFileCase{"oneShort", 256, 100}, SpriteFileCase{"empty", 0, 100},
                                            SpriteFileCase{"missing", -1, 2}),

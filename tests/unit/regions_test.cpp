@@ -40,9 +40,9 @@ void FillStale() {
   }
 }
 
-class Regions : public ::testing::TestWithParam<RegionCase> {};
+class HotSpotRegions : public ::testing::TestWithParam<RegionCase> {};
 
-TEST_P(Regions, ClampHitAndLeaveEveryOtherSlotAlone) {
+TEST_P(HotSpotRegions, ClampHitAndLeaveEveryOtherSlotAlone) {
   const RegionCase& c = GetParam();
   regions = {};
   FillStale();
@@ -80,7 +80,7 @@ const std::vector<Define> kMenu = {{1, 108, 75, 144, 87, 1},
                                    {4, 108, 126, 173, 140, 4}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, Regions,
+    Table, HotSpotRegions,
     ::testing::Values(
         // Right after InitRegions every examined slot is (0,0)-(0,0).
         RegionCase{"count0IsOne", 0, 1, {}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}},

@@ -85,9 +85,9 @@ struct MenuCase {
   int passes;          // -1: not counted
 };
 
-class Menu : public ::testing::TestWithParam<MenuCase> {};
+class SoundsetupMenu : public ::testing::TestWithParam<MenuCase> {};
 
-TEST_P(Menu, ChoosesOrCancelsAndSaysFarewell) {
+TEST_P(SoundsetupMenu, ChoosesOrCancelsAndSaysFarewell) {
   const MenuCase& c = GetParam();
   TempDir dir;
   WriteMenuFiles();
@@ -111,7 +111,7 @@ TEST_P(Menu, ChoosesOrCancelsAndSaysFarewell) {
   const int at = setup::pointer.pointerY * 320 + setup::pointer.pointerX;
   EXPECT_EQ(pc.memory[at], kSpriteColour);
   EXPECT_EQ(pc.memory[at - 1], PictureAt(at - 1));
-  EXPECT_EQ(pc::heap.used, 0u);
+  EXPECT_EQ(pc::heap.used, 64000u) << "the picture buffer is kept to the end";
 }
 
 std::vector<MenuCase> MenuCases() {
@@ -173,7 +173,7 @@ std::vector<MenuCase> MenuCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Menu, ::testing::ValuesIn(MenuCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, SoundsetupMenu, ::testing::ValuesIn(MenuCases()),
                          [](const auto& info) { return info.param.name; });
 
 struct FailureCase {
@@ -187,9 +187,9 @@ struct FailureCase {
   const char* linesBefore;  // what comes before the report
 };
 
-class Failure : public ::testing::TestWithParam<FailureCase> {};
+class SoundsetupFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(Failure, StopsWithTheReportAndLeavesTheConfigurationAlone) {
+TEST_P(SoundsetupFailure, StopsWithTheReportAndLeavesTheConfigurationAlone) {
   const FailureCase& c = GetParam();
   TempDir dir;
   WriteMenuFiles();
@@ -210,7 +210,7 @@ TEST_P(Failure, StopsWithTheReportAndLeavesTheConfigurationAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stops, Failure,
+    Stops, SoundsetupFailure,
     ::testing::Values(FailureCase{"noMemory", "", 0, 60000, false, 203, {}, ""},
                       FailureCase{"noSprite", "_0004.dat", 0, 0, false, 2, {0x13}, ""},
                       FailureCase{"shortSprite", "", 256, 0, false, 100, {0x13}, ""},
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"readOnlyConfigAfterTheFarewell", "", 0, 0, true, 5, {0x13, 0x02}, kChosenLines}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MenuBreak, EchoesCaretCAndEndsWith255InTheGraphicsMode) {
+TEST(SoundsetupBreak, EchoesCaretCAndEndsWith255InTheGraphicsMode) {
   TempDir dir;
   WriteMenuFiles();
   pc::ScriptedMachine pc;

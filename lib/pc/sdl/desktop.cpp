@@ -56,6 +56,7 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
 
   // Whatever way the program ended: no sound, no window, no captured pointer.
   if (machine.music) machine.music->Stop();
+  ReleaseHeap();
   audio.Close();
   sdl::CloseWindow();
   console.Restore();

@@ -24,7 +24,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       break;
     default:
-      display.dirty = true;  // exposed, resized, moved: draw it again
+      display.stale = true;  // exposed, resized, moved: draw it again
       break;
   }
 }
@@ -81,7 +81,7 @@ void SdlHost::Pump() {
     }
   }
   UpdateMouseGrab();
-  if (display.dirty && display.window && Clock::now() - display.lastPresent >= kRefreshPeriod) Present();
+  if ((display.dirty || display.stale) && Clock::now() - display.lastPresent >= kRefreshPeriod) PresentIfChanged();
 }
 
 void SdlHost::Idle() {
@@ -95,7 +95,7 @@ void SdlHost::Idle() {
   std::chrono::duration<double> sinceStart = now - start_;
   double nextTick = (std::floor(sinceStart.count() * kTicksPerSecond) + 1) / kTicksPerSecond;
   auto until = start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(nextTick));
-  if (display.dirty) until = std::min(until, NextRefresh(now));
+  if (display.dirty || display.stale) until = std::min(until, NextRefresh(now));
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
   SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 1, 60)));
 }

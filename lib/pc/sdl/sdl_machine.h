@@ -28,7 +28,9 @@ struct Display {
   uint8_t mode = kModeText80;
   std::array<uint8_t, kScreenBytes> memory{};
   Dac dac;
-  bool dirty = false;
+  std::array<uint8_t, kScreenBytes> shown{};  // display memory as last presented
+  bool dirty = false;  // display memory may have been written since
+  bool stale = false;  // the window must be drawn again whatever the memory holds
   Clock::time_point refreshOrigin{};
   Clock::time_point lastPresent{};
   const char* title = "QUELMARDA";
@@ -42,6 +44,9 @@ extern Display display;
 
 Clock::time_point NextRefresh(Clock::time_point after);
 void Present();
+// Presents only when the window needs it or display memory really changed, so an
+// idle program costs next to nothing.
+void PresentIfChanged();
 void OpenWindow();
 void CloseWindow();
 void ToggleFullscreen();

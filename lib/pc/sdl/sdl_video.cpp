@@ -115,7 +115,7 @@ void ToggleFullscreen() {
   if (!display.window) return;
   bool full = SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(display.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  display.dirty = true;
+  display.stale = true;
 }
 
 void Present() {
@@ -146,8 +146,19 @@ void Present() {
   SDL_RenderClear(display.renderer);
   SDL_RenderCopy(display.renderer, shown, nullptr, &target);
   SDL_RenderPresent(display.renderer);
+  display.shown = display.memory;
   display.dirty = false;
+  display.stale = false;
   display.lastPresent = Clock::now();
+}
+
+void PresentIfChanged() {
+  if (!display.window) return;
+  if (display.stale || (display.dirty && display.memory != display.shown)) {
+    Present();
+  } else {
+    display.dirty = false;
+  }
 }
 
 void SdlVideo::SetMode(uint8_t mode) {
@@ -179,7 +190,7 @@ DisplayMemory SdlVideo::Memory() {
 void SdlVideo::WaitRefresh() {
   machine.host->Pump();
   std::this_thread::sleep_until(NextRefresh(Clock::now()));
-  if (display.dirty) Present();
+  PresentIfChanged();
   machine.host->Pump();
 }
 

@@ -1,0 +1,166 @@
+// The music player's module loading: the file read whole (ReadModuleFile), our
+// rewrite of the MOD's events with each combination of options (RewriteMod),
+// then libxmp loading and rendering on each sound device (StartRenderer,
+// RenderBlock), a few seconds of audio at most, so that one input stays fast.
+//
+// Input: the module file itself, named as titleshow names it.
+#include <xmp.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "music/device_output.h"
+#include "music/module_file.h"
+#include "music/module_rewrite.h"
+#include "music/renderer.h"
+#include "pc/music.h"
+
+namespace {
+
+constexpr const char* kModuleFile = "dat_000c.dat";
+constexpr int kMixRate = 10000;                 // titleshow's mixRate
+constexpr size_t kBlockSamples = kMixRate / 50; // the player's 20 ms blocks
+constexpr int kBlocks = 50;                     // one second on each device
+
+using music::ModRewrite;
+
+// What libxmp makes of a module's bytes, loaded on their own.
+struct XmpView {
+  bool loaded = false;
+  int channels = 0;
+  int instruments = 0;
+};
+
+XmpView LoadWithXmp(std::span<const uint8_t> bytes) {
+  XmpView view;
+  xmp_context xmp = xmp_create_context();
+  if (!xmp) return view;
+  if (xmp_load_module_from_memory(xmp, bytes.data(), long(bytes.size())) == 0) {
+    xmp_module_info info;
+    xmp_get_module_info(xmp, &info);
+    view.loaded = true;
+    view.channels = info.mod->chn;
+    view.instruments = info.mod->ins;
+    xmp_release_module(xmp);
+  }
+  xmp_free_context(xmp);
+  return view;
+}
+
+// A module that libxmp loads as it is must still load after our rewrite, as the
+// same four-channel module: the rewrite edits only what it reads as four channels.
+void CheckRewriteLoads(const XmpView& original, const ModRewrite& r) {
+  if (r.result != ModRewrite::Result::kRewritten || !original.loaded) return;
+  if (original.channels != 4) fuzz_support::Violated("rewrote a module that libxmp does not read as four channels");
+  XmpView rewritten = LoadWithXmp(r.bytes);
+  if (!rewritten.loaded) fuzz_support::Violated("libxmp loads the module but not our rewrite of it");
+  if (rewritten.channels != 4 || rewritten.instruments != original.instruments) {
+    fuzz_support::Violated("libxmp reads our rewrite as a different module");
+  }
+}
+
+void CheckRewrite(std::span<const uint8_t> file, const music::ModRewriteOptions& options, const ModRewrite& r) {
+  if (r.result != ModRewrite::Result::kRewritten) {
+    if (!r.bytes.empty() || r.endPosition != -1) fuzz_support::Violated("a module left as it is has rewrite output");
+    return;
+  }
+  const std::vector<uint8_t>& out = r.bytes;
+  if (out.size() < size_t(music::kModHeaderBytes)) fuzz_support::Violated("rewritten module shorter than its header");
+  // The title and the 31 sample headers pass unchanged.
+  if (std::memcmp(out.data(), file.data(), 950) != 0) fuzz_support::Violated("rewrite changed the sample headers");
+  int songLength = out[950];
+  if (songLength > music::kModOrderEntries) fuzz_support::Violated("rewritten song longer than the order list");
+  int largest = 0;
+  for (int i = 0; i < music::kModOrderEntries; i++) largest = std::max<int>(largest, out[952 + i]);
+  size_t patternBytes = out.size() - music::kModHeaderBytes;
+  if (patternBytes < size_t(largest + 1) * music::kModPatternBytes) {
+    fuzz_support::Violated("rewritten order list names a pattern that is not stored");
+  }
+  if (options.playOnce) {
+    // The end marker is the position appended last, or there is no room for one.
+    if (r.endPosition != -1 ? r.endPosition != songLength - 1 : songLength != music::kModOrderEntries) {
+      fuzz_support::Violated("the end marker is not the last position");
+    }
+  } else if (r.endPosition != -1) {
+    fuzz_support::Violated("an end marker without playOnce");
+  }
+  // No position jump left that goes back or onto its own position, no volume slide when they are stripped.
+  for (int p = 0; p < songLength; p++) {
+    const uint8_t* pattern = out.data() + music::kModHeaderBytes + size_t(out[952 + p]) * music::kModPatternBytes;
+    for (int at = 0; at < music::kModPatternBytes; at += 4) {
+      uint8_t effect = pattern[at + 2] & 0x0F, param = pattern[at + 3];
+      if (options.stripVolumeSlides && effect == 0xA) fuzz_support::Violated("a volume slide survived");
+      if (options.playOnce && effect == 0xB && param <= p) fuzz_support::Violated("a backward jump survived");
+    }
+  }
+}
+
+void Render(std::span<const uint8_t> file, const music::RenderSettings& settings) {
+  music::Renderer renderer;
+  uint16_t status = music::StartRenderer(renderer, file, settings);
+  if (status != pc::kMusicPlaying) {
+    if (status != pc::kMusicNoFile && status != pc::kMusicNoMemory) fuzz_support::Violated("unknown start status");
+    return;
+  }
+  std::vector<uint8_t> block(kBlockSamples);
+  for (int b = 0; b < kBlocks; b++) {
+    bool overBefore = music::SongOver(renderer);
+    // Full volume first, then the channels apart, then a fade as titleshow's.
+    uint8_t v = b < 20 ? 255 : uint8_t(std::max(0, 255 - 9 * (b - 20)));
+    music::ChannelVolumes volumes = b < 10 ? music::ChannelVolumes{255, 255, 255, 255}
+                                    : b < 20 ? music::ChannelVolumes{255, 64, 0, 128}
+                                             : music::ChannelVolumes{v, v, v, v};
+    size_t song = music::RenderBlock(renderer, volumes, block);
+    if (song > block.size()) fuzz_support::Violated("more song samples than the block holds");
+    if (overBefore && song != 0) fuzz_support::Violated("song samples after the song was over");
+    const uint8_t rest = music::DeviceSample(music::DeviceOutputFor(settings.device, settings.mixRate), 0);
+    for (size_t i = song; i < block.size(); i++) {
+      if (block[i] != rest) fuzz_support::Violated("the block after the song is not silence");
+    }
+    if (music::SongOver(renderer)) break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_support::EnterPrivateDirectory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_support::WriteInput(kModuleFile, data, size);
+  music::ModuleFile file = music::ReadModuleFile(kModuleFile);
+  if (size == 0) {
+    if (file.status != pc::kMusicNoFile) fuzz_support::Violated("an empty module file was read");
+    return 0;
+  }
+  if (file.status != pc::kMusicPlaying) fuzz_support::Violated("a module file was not read");
+  if (file.bytes.size() != size || std::memcmp(file.bytes.data(), data, size) != 0) {
+    fuzz_support::Violated("the module read differs from the file");
+  }
+
+  const XmpView original = LoadWithXmp(file.bytes);
+  for (bool playOnce : {false, true}) {
+    for (bool stripVolumeSlides : {false, true}) {
+      music::ModRewriteOptions options{playOnce, stripVolumeSlides};
+      ModRewrite rewrite = music::RewriteMod(file.bytes, options);
+      CheckRewrite(file.bytes, options, rewrite);
+      CheckRewriteLoads(original, rewrite);
+      for (music::Device device : {music::Device::kSoundBlaster, music::Device::kSpeaker, music::Device::kNone}) {
+        music::RenderSettings settings;
+        settings.device = device;
+        settings.mixRate = kMixRate;
+        settings.playOnce = playOnce;
+        settings.ignoreVolumeSlides = stripVolumeSlides;
+        Render(file.bytes, settings);
+      }
+    }
+  }
+  return 0;
+}

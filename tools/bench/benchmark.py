@@ -1,0 +1,770 @@
+"""Measures the intro programs in a private X server and prints a markdown table of ratios.
+
+    benchmark.py BUILD_DIR [--quick] [--bare PATH]
+
+What is measured, and how:
+
+- The window's pixels are watched with XGetImage on one pixel of the window (libX11 through ctypes), in a
+  tight loop of about a quarter of a millisecond per sample, so every palette step of a fade is seen. The
+  pixel is chosen from the data files: a pixel inside a patch of one colour (so the smooth scaling of the
+  window does not blend it with its neighbours) whose brightest component is as bright as the picture has.
+  Its level (0..63) is read back from the shown value.
+- Fades: a fade step is one level of that component, so a fade-in from level 1 to level V takes V-1 steps
+  and the time of 64 steps is (t(V) - t(1)) * 64 / (V-1); the fade-out likewise from V-1 down to 0.
+- logoshow's hold: from the last step of the fade-in (the full-brightness frame plus the 64-V steps that
+  change nothing at that pixel) to the first frame of the fade-out.
+- titleshow's waits: from the first frame in colour 0 of the title palette to the first frame of the
+  picture, and from there to the first frame of the fade-out.
+- First frame: from just before the process is started to the MapNotify of its window on the root window
+  (the window exists and is mapped), against the bare SDL2 program.
+- CPU: utime+stime from /proc/PID/stat over a window of the run, as a share of one core.
+- Peak memory: ru_maxrss of the child from wait4().
+- Mixing: seconds of music in the WAV modrender writes per second of its user+sys CPU time (wait4()).
+
+The numbers are reported, never judged: the exit code is 0 whatever they are, and non-zero only when a
+measurement could not be made at all.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import datetime
+import os
+import platform
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+from pathlib import Path
+
+import numpy as np
+
+REFRESH_HZ = 25175000.0 / (800.0 * 449.0)  # 70.086 Hz
+TICK = 65536 / 1193182  # seconds
+FADE_STEPS = 64
+DATA_FILES = ["kvx.scr", "kvx.clr", "dat_000a.scr", "dat_000b.clr", "dat_000c.dat", "_0000.dat", "_0002.dat",
+              "_0004.dat"]
+WIDTH, HEIGHT = 320, 200
+WINDOW_TIMEOUT = 30
+RUN_TIMEOUT = 60
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+class MeasureError(Exception):
+    pass
+
+
+# --- libX11 through ctypes ---------------------------------------------------------------------------------
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("pad", ctypes.c_long * 24)]
+
+
+MAP_NOTIFY = 19
+QUEUED_ALREADY, QUEUED_AFTER_READING = 0, 1
+# The root window's colour: no colour the programs show, so a window not drawn yet (SDL gives its windows no
+# background) and a window gone are told from the program's frames.
+BACKGROUND = 0x7F7F7F
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+Z_PIXMAP = 2
+ALL_PLANES = 0xFFFFFFFF
+
+_ERROR_HANDLER_TYPE = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+@_ERROR_HANDLER_TYPE
+def _ignore_x_error(_display, _event):
+    # A window that goes away between two samples gives BadDrawable or BadMatch: that sample is just missing.
+    return 0
+
+
+class XClient:
+    """One connection to the X server: the map events of top-level windows and single-pixel reads."""
+
+    def __init__(self, display_name):
+        path = ctypes.util.find_library("X11") or "libX11.so.6"
+        x = ctypes.CDLL(path)
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XEventsQueued.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XGetImage.restype = ctypes.c_void_p
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetPixel.restype = ctypes.c_ulong
+        x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+            [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler(_ignore_x_error)
+        self.x = x
+        self.display = x.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise MeasureError(f"cannot connect to {display_name}")
+        self.root = x.XDefaultRootWindow(self.display)
+        x.XSelectInput(self.display, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSetWindowBackground(self.display, self.root, BACKGROUND)
+        x.XClearWindow(self.display, self.root)
+        x.XSync(self.display, 0)
+        self.fd = x.XConnectionNumber(self.display)
+
+    def drain(self):
+        event = XEvent()
+        while self.x.XPending(self.display):
+            self.x.XNextEvent(self.display, ctypes.byref(event))
+
+    def name(self, window):
+        text = ctypes.c_char_p()
+        if not self.x.XFetchName(self.display, window, ctypes.byref(text)) or not text.value:
+            return None
+        value = text.value.decode(errors="replace")
+        self.x.XFree(text)
+        return value
+
+    def take_maps(self, title, read=True):
+        """The windows of this title mapped since the last call: [(time, window)]. With read, what the server
+        has sent is read first; without, only what the last replies brought along is looked at."""
+        event = XEvent()
+        maps = []
+        while self.x.XEventsQueued(self.display, QUEUED_AFTER_READING if read else QUEUED_ALREADY):
+            self.x.XNextEvent(self.display, ctypes.byref(event))
+            if event.type == MAP_NOTIFY:
+                seen = time.monotonic()
+                window = ctypes.c_ulong.from_buffer(event, 40).value  # XMapEvent.window
+                if self.name(window) == title:
+                    maps.append((seen, window))
+        return maps
+
+    def wait_map(self, title, child, timeout=WINDOW_TIMEOUT):
+        """Waits for a top-level window of the given title to be mapped: (time, window, geometry)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for seen, window in self.take_maps(title):
+                geometry = self.geometry(window)
+                if geometry:
+                    return seen, window, geometry
+            if child.exited():
+                raise MeasureError(f"{title}: ended with {child.status_text()} before its window was mapped")
+            select.select([self.fd], [], [], 0.002)
+        raise MeasureError(f"{title}: no window within {timeout} s")
+
+    def geometry(self, window):
+        """(x, y, width, height) of a top-level window, or None when it is gone."""
+        root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+        w, h, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+        if not self.x.XGetGeometry(self.display, window, ctypes.byref(root), ctypes.byref(x), ctypes.byref(y),
+                                   ctypes.byref(w), ctypes.byref(h), ctypes.byref(border), ctypes.byref(depth)):
+            return None
+        return x.value + border.value, y.value + border.value, w.value, h.value
+
+    def pixel(self, px, py):
+        """The screen's pixel as 0xRRGGBB (read from the root window: what is shown there)."""
+        image = self.x.XGetImage(self.display, self.root, px, py, 1, 1, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            return None
+        value = self.x.XGetPixel(image, 0, 0)
+        self.x.XDestroyImage(image)
+        return value & 0xFFFFFF
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+# --- the X server and the programs -------------------------------------------------------------------------
+
+class XServer:
+    """A private Xvfb (the number it picks itself), with a private runtime folder for the key handover."""
+
+    def __init__(self, width=1280, height=1024):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise MeasureError("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.runtime_dir = tempfile.mkdtemp(prefix="qm-bench-runtime-")
+
+    def env(self, audio_file=None):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        env.pop("WAYLAND_DISPLAY", None)
+        if audio_file:
+            env["SDL_AUDIODRIVER"] = "disk"
+            env["SDL_DISKAUDIOFILE"] = str(audio_file)
+        else:
+            env["SDL_AUDIODRIVER"] = "dummy"
+        return env
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+class Child:
+    """A started program, reaped with wait4() so that its resource usage is kept."""
+
+    def __init__(self, command, cwd, env):
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.pid = self.proc.pid
+        self.status = None
+        self.rusage = None
+        self.ended = None
+
+    def exited(self):
+        if self.status is None:
+            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self._reaped(status, rusage)
+        return self.status is not None
+
+    def _reaped(self, status, rusage):
+        self.ended = time.monotonic()
+        self.status, self.rusage = status, rusage
+        self.proc.returncode = os.waitstatus_to_exitcode(status)  # Popen must not wait for it again
+
+    def wait(self, timeout=RUN_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while not self.exited():
+            if time.monotonic() > deadline:
+                self.kill()
+                raise MeasureError(f"{self.proc.args[0]}: still running after {timeout} s")
+            time.sleep(0.01)
+        return self.proc.returncode
+
+    def terminate(self):
+        if not self.exited():
+            os.kill(self.pid, signal.SIGTERM)
+        return self.wait()
+
+    def kill(self):
+        if not self.exited():
+            os.kill(self.pid, signal.SIGKILL)
+            pid, status, rusage = os.wait4(self.pid, 0)
+            self._reaped(status, rusage)
+
+    def cpu_seconds(self):
+        """utime+stime so far, from /proc/PID/stat."""
+        text = Path(f"/proc/{self.pid}/stat").read_text()
+        fields = text[text.rfind(")") + 2:].split()
+        return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+    def status_text(self):
+        return f"exit code {self.proc.returncode}"
+
+    def max_rss_mib(self):
+        return self.rusage.ru_maxrss / 1024
+
+
+# --- pictures ----------------------------------------------------------------------------------------------
+
+def level_to_value(level):
+    return (level * 255 + 31) // 63
+
+
+VALUE_TO_LEVEL = {level_to_value(k): k for k in range(64)}
+
+
+def value_level(value):
+    """The 6-bit level a shown 8-bit value stands for (the nearest one)."""
+    if value in VALUE_TO_LEVEL:
+        return VALUE_TO_LEVEL[value]
+    return int(round(value * 63 / 255))
+
+
+def picture_levels(folder, picture, palette):
+    """The picture's indices and its palette's levels (256 x 3, 0..63)."""
+    indices = np.frombuffer((folder / picture).read_bytes()[:64000], dtype=np.uint8).reshape(HEIGHT, WIDTH)
+    levels = np.frombuffer((folder / palette).read_bytes()[:768], dtype=np.uint8).reshape(256, 3) & 0x3F
+    levels = levels.copy()
+    levels[255] = 0  # colour 255 is never uploaded
+    return indices, levels
+
+
+def choose_pixel(indices, levels, avoid=None):
+    """A picture pixel inside a patch of one colour with the brightest component the picture has:
+    (x, y, channel, level). With `avoid`, the pixel's level in that channel differs from avoid's."""
+    best = None
+    for radius in (2, 1, 0):
+        uniform = np.ones((HEIGHT - 2 * radius, WIDTH - 2 * radius), dtype=bool)
+        centre = indices[radius:HEIGHT - radius, radius:WIDTH - radius]
+        for dy in range(-radius, radius + 1):
+            for dx in range(-radius, radius + 1):
+                uniform &= indices[radius + dy:HEIGHT - radius + dy, radius + dx:WIDTH - radius + dx] == centre
+        uniform &= centre != 255
+        ys, xs = np.nonzero(uniform)
+        if len(ys) == 0:
+            continue
+        ys, xs = ys + radius, xs + radius
+        colours = levels[indices[ys, xs]].astype(int)
+        if avoid is not None:
+            colours = np.where(colours != np.asarray(avoid)[None, :], colours, -1)
+        channel_best = colours.max(axis=1)
+        top = channel_best.max()
+        if top <= 0:
+            continue
+        candidates = np.nonzero(channel_best == top)[0]
+        # Of the equals, the one nearest the centre of the picture.
+        distance = (xs[candidates] - WIDTH / 2) ** 2 + (ys[candidates] - HEIGHT / 2) ** 2
+        pick = candidates[int(np.argmin(distance))]
+        best = (int(xs[pick]), int(ys[pick]), int(np.argmax(colours[pick])), int(top))
+        break
+    if best is None:
+        raise MeasureError("no pixel of the picture suits the measurement")
+    return best
+
+
+def window_point(size, x, y):
+    """Where the centre of picture pixel (x, y) lies in a window of this size (4:3, letterboxed)."""
+    width, height = size
+    w, h = width, height
+    if w * 3 > h * 4:
+        w = h * 4 // 3
+    else:
+        h = w * 3 // 4
+    left, top = (width - w) // 2, (height - h) // 2
+    return int(left + (x + 0.5) * w / WIDTH), int(top + (y + 0.5) * h / HEIGHT)
+
+
+def channel_of(value, channel):
+    return (value >> (16 - 8 * channel)) & 0xFF
+
+
+class PixelWatch:
+    """Samples the screen where one picture pixel of a program's window lies, until the program ends; keeps
+    the samples where the value changed, with None for the root window's colour (nothing of the program).
+    A window the program maps anew (SDL does so once to give it an OpenGL visual) is followed."""
+
+    def __init__(self, client, title, child, geometry, picture_xy=None, gap=0.0002):
+        self.client, self.title, self.child, self.gap = client, title, child, gap
+        self.picture_xy = picture_xy
+        self.maps = []  # (time, window) of the later windows
+        self.changes = []  # (time, value)
+        self.samples = 0
+        self.first = self.last = None
+        self.aim(geometry)
+
+    def aim(self, geometry):
+        x, y, width, height = geometry
+        if self.picture_xy is None:
+            px, py = width // 2, height // 2
+        else:
+            px, py = window_point((width, height), *self.picture_xy)
+        self.point = x + px, y + py
+
+    def run(self, until=None, on_sample=None, timeout=RUN_TIMEOUT):
+        """Until the program ends or until(changes) says so."""
+        deadline = time.monotonic() + timeout
+        previous = -1
+        while True:
+            value = self.client.pixel(*self.point)
+            now = time.monotonic()
+            for seen, window in self.client.take_maps(self.title, read=False):
+                geometry = self.client.geometry(window)
+                if geometry:
+                    self.maps.append((seen, window))
+                    self.aim(geometry)
+            if value == BACKGROUND:
+                value = None
+            self.samples += 1
+            if self.first is None:
+                self.first = now
+            self.last = now
+            if value != previous:
+                self.changes.append((now, value))
+                previous = value
+                if until and until(self.changes):
+                    return
+            if on_sample:
+                on_sample(now)
+            if now > deadline or (self.samples % 64 == 0 and self.child.exited()):
+                break
+            time.sleep(self.gap)
+
+    def shown(self):
+        """The changes to a colour of the program's."""
+        return [(t, v) for t, v in self.changes if v is not None]
+
+    def interval_ms(self):
+        if self.samples < 2:
+            return float("nan")
+        return (self.last - self.first) / (self.samples - 1) * 1000
+
+
+# --- the measurements --------------------------------------------------------------------------------------
+
+class Bench:
+    def __init__(self, build, quick, bare):
+        self.build = build
+        self.bin = build / "bin"
+        self.data = build / "data"
+        self.quick = quick
+        self.bare = bare
+        self.rows = []
+        self.problems = []
+        self.notes = []
+        self.poll_ms = []
+        self.work = Path(tempfile.mkdtemp(prefix="qm-bench-"))
+        self.x = XServer()
+        self.client = XClient(self.x.display)
+        self.memory = {}
+        self.first_frame = {}
+
+    def close(self):
+        self.client.close()
+        self.x.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def folder(self, name, config=None):
+        path = self.work / name
+        if path.exists():
+            shutil.rmtree(path)
+        path.mkdir()
+        for file in DATA_FILES:
+            shutil.copy(self.data / file, path / file)
+        if config is not None:
+            (path / "QM.CFG").write_bytes(config)
+        return path
+
+    def start(self, program, folder, audio_file=None):
+        self.client.drain()
+        return Child([str(self.bin / program)], folder, self.x.env(audio_file))
+
+    def attempt(self, what, function):
+        try:
+            function()
+        except MeasureError as error:
+            self.problems.append(f"{what}: {error}")
+        except Exception as error:  # a broken measurement must not hide the others
+            self.problems.append(f"{what}: {type(error).__name__}: {error}")
+
+    # logoshow: fade-in, hold, fade-out, peak memory.
+    def logoshow(self):
+        runs = 1 if self.quick else 8
+        folder = self.folder("logo")
+        indices, levels = picture_levels(folder, "kvx.scr", "kvx.clr")
+        px, py, channel, top = choose_pixel(indices, levels)
+        step_ideal = 1 / REFRESH_HZ
+        fade_in, fade_out, hold, rss = [], [], [], []
+        for _ in range(runs):
+            child = self.start("logoshow", folder)
+            try:
+                _, window = self.client.wait_map("QUELMARDA - logoshow", child)
+                watch = PixelWatch(self.client, window, window_point(self.client.size(window), px, py), child)
+                watch.run()
+                child.wait()
+            finally:
+                child.kill()
+            self.poll_ms.append(watch.interval_ms())
+            rss.append(child.max_rss_mib())
+            levels_seen = [(t, value_level(channel_of(v, channel))) for t, v in watch.changes]
+            peak = [i for i, (_, level) in enumerate(levels_seen) if level == top]
+            if not peak:
+                raise MeasureError(f"logoshow: level {top} never shown at ({px},{py})")
+            rising = levels_seen[:peak[0] + 1]
+            falling = levels_seen[peak[-1]:]
+            first_up = next(((t, k) for t, k in rising if k > 0), None)
+            t_full = levels_seen[peak[0]][0]
+            if first_up is None or first_up[1] >= top:
+                raise MeasureError("logoshow: the fade-in was not seen step by step")
+            step_in = (t_full - first_up[0]) / (top - first_up[1])
+            fade_in.append(step_in * FADE_STEPS)
+            first_down = next(((t, k) for t, k in falling if k < top), None)
+            last_down = next(((t, k) for t, k in falling if k == 0), None)
+            if first_down is None or last_down is None or last_down[1] >= first_down[1]:
+                raise MeasureError("logoshow: the fade-out was not seen step by step")
+            fade_out.append((last_down[0] - first_down[0]) / (first_down[1] - last_down[1]) * FADE_STEPS)
+            # Level `top` is step top-1 of 0..63: the fade ends 64-top steps later.
+            end_of_fade_in = t_full + (FADE_STEPS - top) * step_in
+            hold.append(first_down[0] - end_of_fade_in)
+        self.notes.append(f"logoshow: pixel ({px},{py}) of the picture, component {'RGB'[channel]} up to level "
+                          f"{top}; {runs} run(s)")
+        self.duration_row("logoshow fade-in (64 steps)", fade_in, FADE_STEPS * step_ideal, "64 / 70.086 Hz")
+        self.duration_row("logoshow fade-out (64 steps)", fade_out, FADE_STEPS * step_ideal, "64 / 70.086 Hz")
+        self.duration_row("logoshow hold, WaitSeconds(2)", hold, 36 * TICK, "36 ticks")
+        self.memory["logoshow"] = statistics.median(rss)
+
+    # titleshow: the two waits, CPU while the music plays, peak memory.
+    def titleshow(self):
+        runs = 1 if self.quick else 3
+        folder = self.folder("title", b"SOUNDBLASTER")
+        indices, levels = picture_levels(folder, "dat_000a.scr", "dat_000b.clr")
+        colour0 = tuple(int(v) for v in levels[0])
+        px, py, channel, top = choose_pixel(indices, levels, avoid=colour0)
+        colour0_value = sum(level_to_value(v) << (16 - 8 * c) for c, v in enumerate(colour0))
+        wait1, wait2, cpu, rss = [], [], [], []
+        for run in range(runs):
+            audio = self.work / "title.u8"
+            child = self.start("titleshow", folder, audio_file=audio)
+            marks = {}
+
+            def sample_cpu(now, marks=marks, child=child):
+                # Over the seven-second wait, half a second in from each end.
+                shown = marks.get("picture")
+                if shown is None:
+                    return
+                if "cpu0" not in marks and now >= shown + 0.5:
+                    marks["cpu0"] = (now, child.cpu_seconds())
+                elif "cpu0" in marks and "cpu1" not in marks and now >= shown + 6.5:
+                    marks["cpu1"] = (now, child.cpu_seconds())
+
+            def progress(changes, marks=marks):
+                t, value = changes[-1]
+                if "colour0" not in marks:
+                    if value == colour0_value:
+                        marks["colour0"] = t
+                elif "picture" not in marks:
+                    marks["picture"] = t
+                    marks["picture_value"] = value
+                elif "fade" not in marks:
+                    marks["fade"] = t
+                return False
+
+            try:
+                _, window = self.client.wait_map("QUELMARDA - titleshow", child)
+                watch = PixelWatch(self.client, window, window_point(self.client.size(window), px, py), child)
+                watch.run(until=progress, on_sample=sample_cpu)
+                child.wait()
+            finally:
+                child.kill()
+            self.poll_ms.append(watch.interval_ms())
+            rss.append(child.max_rss_mib())
+            for mark in ("colour0", "picture", "fade"):
+                if mark not in marks:
+                    raise MeasureError(f"titleshow: the {mark} frame was not seen at ({px},{py})")
+            wait1.append(marks["picture"] - marks["colour0"])
+            wait2.append(marks["fade"] - marks["picture"])
+            if "cpu1" in marks:
+                (t0, c0), (t1, c1) = marks["cpu0"], marks["cpu1"]
+                cpu.append((c1 - c0) / (t1 - t0))
+            if run == 0 and audio.exists() and audio.stat().st_size == 0:
+                self.problems.append("titleshow: the disk audio driver wrote nothing (no music played?)")
+        self.notes.append(f"titleshow: pixel ({px},{py}), colour 0 is {colour0}; QM.CFG SOUNDBLASTER, "
+                          f"SDL_AUDIODRIVER=disk; {runs} run(s)")
+        self.duration_row("titleshow colour 0 to picture, WaitSeconds(2)", wait1, 36 * TICK, "36 ticks")
+        self.duration_row("titleshow picture to fade, WaitSeconds(7)", wait2, 126 * TICK, "126 ticks")
+        if cpu:
+            value = statistics.median(cpu)
+            self.rows.append(("titleshow CPU while playing (7 s wait)", f"{value * 100:.1f}% of a core",
+                              "1 core", f"{value:.3f}", "—", "—"))
+        self.memory["titleshow"] = statistics.median(rss)
+
+    # soundsetup: CPU idle in the menu, peak memory.
+    def soundsetup(self):
+        idle = 3.0 if self.quick else 10.0
+        folder = self.folder("setup")
+        indices, levels = picture_levels(folder, "_0000.dat", "_0002.dat")
+        px, py, channel, top = choose_pixel(indices, levels)
+        child = self.start("soundsetup", folder)
+        try:
+            _, window = self.client.wait_map("QUELMARDA - soundsetup", child)
+            watch = PixelWatch(self.client, window, window_point(self.client.size(window), px, py), child)
+            watch.run(until=lambda changes: value_level(channel_of(changes[-1][1], channel)) >= top, timeout=10)
+            if not watch.changes or value_level(channel_of(watch.changes[-1][1], channel)) < top:
+                raise MeasureError("soundsetup: the fade-in did not reach full brightness")
+            time.sleep(0.5)  # past the last fade step
+            t0, c0 = time.monotonic(), child.cpu_seconds()
+            time.sleep(idle)
+            t1, c1 = time.monotonic(), child.cpu_seconds()
+            if child.exited():
+                raise MeasureError(f"soundsetup: ended with {child.status_text()} in its menu")
+            child.terminate()
+        finally:
+            child.kill()
+        share = (c1 - c0) / (t1 - t0)
+        self.rows.append((f"soundsetup CPU idle in the menu ({idle:.0f} s)", f"{share * 100:.2f}% of a core",
+                          "1 core", f"{share:.4f}", "< 3% of a core", yes_no(share < 0.03)))
+        self.memory["soundsetup"] = child.max_rss_mib()
+
+    # Start-up: process start to a mapped window, ours against the bare program.
+    def first_frames(self):
+        runs = 1 if self.quick else 10
+        programs = [("bare", [str(self.bare), "10"], "bare"), ("logoshow", None, "QUELMARDA - logoshow"),
+                    ("titleshow", None, "QUELMARDA - titleshow"), ("soundsetup", None, "QUELMARDA - soundsetup")]
+        folder = self.folder("start")
+        times = {name: [] for name, _, _ in programs}
+        for _ in range(runs):
+            for name, command, title in programs:  # interleaved, so drifts of the machine hit all alike
+                self.client.drain()
+                child = Child(command or [str(self.bin / name)], folder, self.x.env())
+                try:
+                    mapped, _ = self.client.wait_map(title, child)
+                    times[name].append(mapped - child.started)
+                finally:
+                    child.kill()
+        bare = statistics.median(times["bare"])
+        for name in ("logoshow", "titleshow", "soundsetup"):
+            value = statistics.median(times[name])
+            ratio = value / bare
+            self.rows.append((f"{name} first frame (start to mapped window)", spread_ms(times[name]),
+                              f"bare SDL2: {spread_ms(times['bare'])}", f"{ratio:.2f}", "≤ 1.2× bare",
+                              yes_no(ratio <= 1.2)))
+
+    def bare_memory(self):
+        runs = 1 if self.quick else 3
+        rss = []
+        for _ in range(runs):
+            self.client.drain()
+            child = Child([str(self.bare), "0.5"], self.work, self.x.env())
+            try:
+                self.client.wait_map("bare", child)
+                child.wait()
+            finally:
+                child.kill()
+            rss.append(child.max_rss_mib())
+        self.memory["bare"] = statistics.median(rss)
+
+    def memory_rows(self):
+        bare = self.memory.get("bare")
+        for name in ("logoshow", "titleshow", "soundsetup"):
+            if name not in self.memory or bare is None:
+                continue
+            value = self.memory[name]
+            self.rows.append((f"{name} peak memory (max RSS)", f"{value:.1f} MiB", f"bare SDL2: {bare:.1f} MiB",
+                              f"{value / bare:.2f}", "—", "—"))
+
+    # Mixing speed of modrender.
+    def mixing(self):
+        runs = 1 if self.quick else 5
+        module = self.data / "dat_000c.dat"
+        for device, label in ((7, "Sound Blaster"), (0, "PC speaker")):
+            out = self.work / f"mix{device}.wav"
+            cpu = []
+            for _ in range(runs):
+                child = Child([str(self.bin / "modrender"), str(module), str(out), str(device)], self.work,
+                              dict(os.environ))
+                code = child.wait(timeout=300)
+                if code != 0:
+                    raise MeasureError(f"modrender device {device}: exit code {code}")
+                cpu.append(child.rusage.ru_utime + child.rusage.ru_stime)
+            with wave.open(str(out), "rb") as wav:
+                seconds = wav.getnframes() / wav.getframerate()
+            speed = seconds / max(statistics.median(cpu), 1e-6)
+            self.rows.append((f"mixing, device {device} ({label})",
+                              f"{seconds:.1f} s of music in {statistics.median(cpu) * 1000:.1f} ms CPU",
+                              "1× real time", f"{speed:.0f}×", "≥ 1000× real time", yes_no(speed >= 1000)))
+
+    def duration_row(self, measure, values, ideal, ideal_text):
+        value = statistics.mean(values)
+        ratio = value / ideal
+        text = f"{value:.4f} s"
+        if len(values) > 1:
+            text += f" ({min(values):.4f}–{max(values):.4f}, n={len(values)})"
+        self.rows.append((measure, text, f"{ideal_text} = {ideal:.4f} s", f"{ratio:.4f}", "within 1%",
+                          yes_no(abs(ratio - 1) <= 0.01)))
+
+
+def yes_no(flag):
+    return "yes" if flag else "**no**"
+
+
+def spread_ms(values):
+    text = f"{statistics.median(values) * 1000:.1f} ms"
+    if len(values) > 1:
+        text += f" ({min(values) * 1000:.1f}–{max(values) * 1000:.1f}, n={len(values)})"
+    return text
+
+
+def machine_lines():
+    cpu = "unknown CPU"
+    memory = "unknown"
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+        for line in Path("/proc/meminfo").read_text().splitlines():
+            if line.startswith("MemTotal:"):
+                memory = f"{int(line.split()[1]) / 1024 / 1024:.1f} GiB"
+                break
+    except OSError:
+        pass
+    load = " / ".join(f"{v:.2f}" for v in os.getloadavg())
+    return [f"- date: {datetime.datetime.now().astimezone().strftime('%Y-%m-%d %H:%M:%S %z')}",
+            f"- machine: {os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {cpu}, {memory} memory, "
+            f"load average {load}",
+            f"- system: {platform.platform()}, Python {platform.python_version()}"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", type=Path)
+    parser.add_argument("--quick", action="store_true", help="one repetition and a short idle sample")
+    parser.add_argument("--bare", type=Path, help="the bare SDL2 program (default: BUILD/bin/bare_window)")
+    args = parser.parse_args()
+    build = args.build.resolve()
+    bare = (args.bare or build / "bin" / "bare_window").resolve()
+    missing = [str(p) for p in [build / "bin" / n for n in ("logoshow", "titleshow", "soundsetup", "modrender")]
+               + [bare] + [build / "data" / f for f in DATA_FILES] if not p.exists()]
+    if missing:
+        print("benchmark: missing " + ", ".join(missing), file=sys.stderr)
+        return 1
+    if shutil.which("Xvfb") is None:
+        print("benchmark: Xvfb is not installed", file=sys.stderr)
+        return 1
+
+    began = time.monotonic()
+    bench = Bench(build, args.quick, bare)
+    try:
+        bench.attempt("logoshow", bench.logoshow)
+        bench.attempt("titleshow", bench.titleshow)
+        bench.attempt("soundsetup", bench.soundsetup)
+        bench.attempt("first frame", bench.first_frames)
+        bench.attempt("bare memory", bench.bare_memory)
+        bench.memory_rows()
+        bench.attempt("mixing", bench.mixing)
+    finally:
+        bench.close()
+
+    print("# QUELMARDA benchmark" + (" (quick)" if args.quick else ""))
+    print()
+    print("\n".join(machine_lines()))
+    print(f"- build: {build}; Xvfb 1280x1024x24; wall time {time.monotonic() - began:.0f} s")
+    print()
+    print("| measure | value | ideal / reference | ratio | goal | meets goal |")
+    print("|---|---|---|---|---|---|")
+    for row in bench.rows:
+        print("| " + " | ".join(row) + " |")
+    print()
+    polls = [p for p in bench.poll_ms if p == p]
+    if polls:
+        print(f"- pixel polling (XGetImage of one pixel): one sample every {statistics.median(polls):.2f} ms "
+              f"(median of the runs); a refresh is {1000 / REFRESH_HZ:.2f} ms, a tick {TICK * 1000:.2f} ms")
+    for note in bench.notes:
+        print(f"- {note}")
+    for problem in bench.problems:
+        print(f"- NOT MEASURED: {problem}")
+    sys.stdout.flush()
+    # The numbers are never judged; only a measurement that could not be made is a failure.
+    return 2 if bench.problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
