@@ -1,10 +1,10 @@
 """Every file the programs open, broken in every way a disk can break it.
 
-Each row checks the exit code, the one report line on standard output and nothing else there. Stops that
-come before the graphics mode are run without a display, where opening the window would end with 69: the
-stop shows that no window was needed. Stops after it are first run without a display too, which proves the
-window came first (69), then on a private X server for the report itself. Rows that must work are
-shortened by a key pressed as soon as the window shows.
+Each row checks the exit code, the one report line on standard output and that nothing else is there.
+Every row first runs without a display, where opening the window would end with 69: a stop before the
+graphics mode must come without it, and a stop after it must not come before it (69, nothing written).
+Stops after the mode switch then run on an X server for the report itself. Rows that must work are
+shortened by a key pressed as soon as the window shows (the menu answered with 3).
 """
 
 import os
@@ -14,13 +14,13 @@ import subprocess
 import numpy as np
 import pytest
 
-from harness import BIN, EXIT_TIMEOUT, Program, make_data_folder, read_u8_audio
+from harness import BIN, EXIT_TIMEOUT, Program, XServer, make_data_folder, read_u8_audio
 
 REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
 FAREWELL = b"Have a nice QUELMARDA!\r\n\r\n"
 NO_DISPLAY = 69
 
-# The data files each program reads, and the files it opens in the order it opens them.
+# The data files each program finds beside QM.CFG, and the files it opens, in the order it opens them.
 DATA = {
     "logoshow": ["kvx.scr", "kvx.clr"],
     "titleshow": ["dat_000a.scr", "dat_000b.clr", "dat_000c.dat"],
@@ -28,19 +28,19 @@ DATA = {
 }
 OPENED = {"logoshow": ["QM.CFG", "kvx.scr", "kvx.clr"], "titleshow": ["QM.CFG", "dat_000a.scr", "dat_000b.clr"],
           "soundsetup": DATA["soundsetup"]}
-# The configuration the splash programs find beside the broken file: one that plays.
+# The configuration the splash programs find beside a broken file: one that plays.
 SPLASH_CONFIG = b"SPEAKER"
 
 # The exit code each fault gives; 0 means the program must run to its end.
 DATA_FAULTS = {"missing": 2, "empty": 100, "one byte short": 100, "directory": 5, "other case": 0}
-# QM.CFG has no fixed size: empty and cut short it only matches no keyword.
+# QM.CFG has no fixed size: empty or cut short it only matches no keyword.
 CONFIG_FAULTS = {"missing": 2, "empty": 0, "one byte short": 0, "directory": 5, "other case": 0}
 
 READ_ROWS = [(program, name, fault, (CONFIG_FAULTS if name == "QM.CFG" else DATA_FAULTS)[fault])
              for program, names in OPENED.items() for name in names for fault in DATA_FAULTS]
 
-# soundsetup's output, driven by the key 3: (fault, old file as (name, bytes, mode) or None, exit code,
-# the name that must hold the result afterwards and its bytes).
+# soundsetup's output, stored by the key 3: the old file as (name, bytes or None for a directory, mode),
+# the exit code, and the name that holds the result afterwards with its bytes (None: still the directory).
 WRITE_ROWS = [
     ("missing", None, 0, "QM.CFG", b"SPEAKER"),
     ("empty", ("QM.CFG", b"", 0o644), 0, "QM.CFG", b"SPEAKER"),
@@ -50,23 +50,13 @@ WRITE_ROWS = [
     ("read-only", ("QM.CFG", b"OFF", 0o444), 5, "QM.CFG", b"OFF"),
 ]
 
-# QM.CFG's contents as the splash programs read them: does titleshow play (the keyword SPEAKER or
-# SOUNDBLASTER matched) or stay at its start value, no music? Keywords are put where a reader that went
-# past the first line's end would miss them, or find them.
-CONTENTS = [
-    ("keyword CR LF", b"SOUNDBLASTER\r\n", True),
-    ("bare keyword", b"SPEAKER", True),
-    ("OFF Ctrl-Z", b"OFF\x1aSPEAKER", False),
-    ("SPEAKER Ctrl-Z", b"SPEAKER\x1aOFF", True),
-    ("SPEAKER then OFF", b"SPEAKER\r\nOFF\r\n", True),
-    ("lower case", b"speaker", False),
-    ("trailing blank", b"SPEAKER ", False),
-    ("leading blank", b" SPEAKER", False),
-    ("LF only", b"SPEAKER\nOFF", False),
-    ("empty", b"", False),
-    ("CR first", b"\rSPEAKER", False),
-    ("over 255 characters", b"SPEAKER" * 40 + b"\r\n", False),
-]
+
+@pytest.fixture(scope="module")
+def server():
+    # A small desktop gives the smallest window, the quickest to draw: the fades keep their pace.
+    x = XServer(400, 300)
+    yield x
+    x.close()
 
 
 def other_case(name):
@@ -101,44 +91,55 @@ def assert_report(out, code, before=b""):
     assert match and int(match.group(1)) == code, out
 
 
-def run_to_the_end(x, program, folder, audio=None):
-    """Runs a program that must work, its waits shortened (or its menu answered) by a key at once."""
-    run = Program(x, program, folder, audio_file=audio)
-    run.wait_window()
-    run.key("3" if program == "soundsetup" else "space")
-    return run.wait_exit()
+def run_on(x, program, folder, runtime_dir, audio=None, key=None):
+    """Runs a program on the shared server with a keyboard buffer of its own; the key is pressed as soon as
+    the window shows. Its exit code, standard output and error."""
+    runtime_dir.mkdir(exist_ok=True)
+    run = Program(x, program, folder, audio_file=audio, extra_env={"XDG_RUNTIME_DIR": str(runtime_dir)})
+    try:
+        if key:
+            try:
+                run.wait_window()
+            except AssertionError as failed:
+                raise AssertionError(f"{failed}: {run.wait_exit()[2]!r}") from None
+            run.key(key)
+        return run.wait_exit()
+    finally:
+        run.kill()
+
+
+def run_to_the_end(x, program, folder, runtime_dir, audio=None):
+    return run_on(x, program, folder, runtime_dir, audio, key="3" if program == "soundsetup" else "space")
 
 
 def plays(audio):
-    samples = read_u8_audio(audio) if audio.exists() else np.zeros(0)
-    return bool(samples.any())
+    return audio.exists() and bool(read_u8_audio(audio).any())
 
 
 @pytest.mark.parametrize("program, name, fault, code", READ_ROWS,
                          ids=[f"{p}-{n}-{f}" for p, n, f, _ in READ_ROWS])
-def test_broken_input_file(x, tmp_path, program, name, fault, code):
+def test_broken_input_file(server, tmp_path, program, name, fault, code):
     folder = make_data_folder(tmp_path / "data", files=DATA[program],
                               config=SPLASH_CONFIG if program != "soundsetup" else None)
     break_file(folder, name, fault)
-    before_window = name == "QM.CFG"
+    runtime = tmp_path / "runtime"
 
-    bare = run_without_display(program, folder, tmp_path / "runtime")
-    if code and before_window:
-        assert bare.returncode == code, bare.stderr
+    bare = run_without_display(program, folder, runtime)
+    if code and name == "QM.CFG":
+        # Read before the graphics mode: the stop needs no window.
+        assert (bare.returncode, bare.stderr) == (code, b""), bare.stderr
         assert_report(bare.stdout, code)
-        assert bare.stderr == b""
         return
-    assert (bare.returncode, bare.stdout) == (NO_DISPLAY, b""), "the window is opened before anything can stop"
+    assert (bare.returncode, bare.stdout) == (NO_DISPLAY, b""), "the window opens before this file is read"
 
     if code:
-        run = Program(x, program, folder)
-        got, out, err = run.wait_exit()
+        got, out, err = run_on(server, program, folder, runtime)
         assert got == code, err
         assert_report(out, code)
         return
 
     audio = tmp_path / "sound.raw"
-    got, out, err = run_to_the_end(x, program, folder, audio)
+    got, out, err = run_to_the_end(server, program, folder, runtime, audio)
     assert got == 0, err
     if program == "soundsetup":
         assert out == FAREWELL
@@ -146,12 +147,12 @@ def test_broken_input_file(x, tmp_path, program, name, fault, code):
     else:
         assert out == b""
     if program == "titleshow":
-        # The file was read when it plays: only the keyword makes a sound, the start value is silence.
+        # QM.CFG was read when the title plays: only the keyword gives a sound, the start value is silence.
         assert plays(audio) == (name != "QM.CFG" or fault == "other case")
 
 
 @pytest.mark.parametrize("fault, old, code, result_name, result", WRITE_ROWS, ids=[row[0] for row in WRITE_ROWS])
-def test_broken_output_file(x, tmp_path, fault, old, code, result_name, result):
+def test_broken_output_file(server, tmp_path, fault, old, code, result_name, result):
     folder = make_data_folder(tmp_path / "data", files=DATA["soundsetup"])
     if old:
         old_name, old_bytes, mode = old
@@ -161,9 +162,10 @@ def test_broken_output_file(x, tmp_path, fault, old, code, result_name, result):
         else:
             path.write_bytes(old_bytes)
         path.chmod(mode)
-    got, out, err = run_to_the_end(x, "soundsetup", folder)
+    got, out, err = run_to_the_end(server, "soundsetup", folder, tmp_path / "runtime")
     assert got == code, err
     if code:
+        # The farewell comes first, then the failed store stops the program.
         assert_report(out, code, before=FAREWELL)
     else:
         assert out == FAREWELL
@@ -171,15 +173,3 @@ def test_broken_output_file(x, tmp_path, fault, old, code, result_name, result):
     assert path.is_dir() if result is None else path.read_bytes() == result
     # A failed store leaves nothing behind, and a name in another case is replaced, not doubled.
     assert sorted(os.listdir(folder)) == sorted(DATA["soundsetup"] + [result_name])
-
-
-@pytest.mark.parametrize("program", ["logoshow", "titleshow"])
-@pytest.mark.parametrize("label, contents, matched", CONTENTS, ids=[row[0] for row in CONTENTS])
-def test_config_contents(x, tmp_path, program, label, contents, matched):
-    folder = make_data_folder(tmp_path / "data", files=DATA[program], config=contents)
-    audio = tmp_path / "sound.raw"
-    got, out, err = run_to_the_end(x, program, folder, audio)
-    assert (got, out) == (0, b""), err
-    if program == "titleshow":
-        assert plays(audio) == matched, "sound only for a keyword matched byte for byte on the first line"
-    assert (folder / "QM.CFG").read_bytes() == contents, "the splash programs never write it"

@@ -37,7 +37,7 @@ struct Display {
   // Mouse capture and the conversion of window motion into mickeys.
   bool grabbed = false;
   uint32_t focusGainedAt = 0;
-  double carryX = 0, carryY = 0;
+  int64_t carryX = 0, carryY = 0;  // motion not yet a whole mickey, in 1/(picture size x window size)
 };
 
 extern Display display;

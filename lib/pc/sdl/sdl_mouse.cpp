@@ -1,4 +1,3 @@
-#include <cmath>
 
 #include "pc/mouse.h"
 #include "pc/sdl/sdl_machine.h"
@@ -23,20 +22,21 @@ void UpdateMouseGrab() {
 
 void HandleMouseMotion(const SDL_MouseMotionEvent& motion) {
   if (!display.grabbed) return;
-  // One mickey is one pixel of the picture, whatever the window's size.
+  // One mickey is one pixel of the picture, whatever the window's size. Kept
+  // in whole numbers, with the remainder carried, so no motion is ever lost.
   int windowW, windowH, outputW, outputH;
   SDL_GetWindowSize(display.window, &windowW, &windowH);
   SDL_GetRendererOutputSize(display.renderer, &outputW, &outputH);
   SDL_Rect picture = PictureRect(outputW, outputH);
-  double pictureW = picture.w * double(windowW) / outputW;  // in window coordinates
-  double pictureH = picture.h * double(windowH) / outputH;
-  display.carryX += motion.xrel * kScreenWidth / pictureW;
-  display.carryY += motion.yrel * kScreenHeight / pictureH;
-  double wholeX = std::trunc(display.carryX), wholeY = std::trunc(display.carryY);
-  display.carryX -= wholeX;
-  display.carryY -= wholeY;
-  mouse.motionX += static_cast<int32_t>(wholeX);
-  mouse.motionY += static_cast<int32_t>(wholeY);
+  if (picture.w <= 0 || picture.h <= 0 || windowW <= 0 || windowH <= 0) return;
+  // Window coordinates to output pixels (high DPI), output pixels to picture pixels.
+  const int64_t denomX = int64_t{picture.w} * windowW, denomY = int64_t{picture.h} * windowH;
+  display.carryX += int64_t{motion.xrel} * kScreenWidth * outputW;
+  display.carryY += int64_t{motion.yrel} * kScreenHeight * outputH;
+  mouse.motionX += static_cast<int32_t>(display.carryX / denomX);
+  mouse.motionY += static_cast<int32_t>(display.carryY / denomY);
+  display.carryX %= denomX;
+  display.carryY %= denomY;
 }
 
 }  // namespace pc::sdl

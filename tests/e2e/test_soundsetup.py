@@ -1,0 +1,143 @@
+import math
+import re
+import time
+
+import numpy as np
+import pytest
+
+from harness import Program, expected_picture, make_data_folder, read_u8_audio
+
+CHOSEN = b"Have a nice QUELMARDA!\r\n\r\n"
+CANCELLED = b"No changes done!\r\nHave a nice QUELMARDA\r\n\r\n"
+OLD = b"OLD CONTENTS\r\n"
+
+
+class Menu:
+    """soundsetup in a window, with its pointer moved by real mouse motion."""
+
+    def __init__(self, x, folder):
+        self.run = Program(x, "soundsetup", folder)
+        self.run.wait_window()
+        self.menu = expected_picture(folder, "_0000.dat", "_0002.dat")
+        palette = (folder / "_0002.dat").read_bytes()
+        sprite = (folder / "_0004.dat").read_bytes()
+        tip = sprite[0]  # the sprite's top-left pixel is the pointer's tip
+        self.tip_rgb = np.array([((v & 0x3F) * 255 + 31) // 63 for v in palette[3 * tip:3 * tip + 3]], np.uint8)
+        self.run.wait_picture(lambda p: self.pointer_at(p, 10, 10) or self.tip_anywhere(p))
+        _, _, width, height = self.run.geometry()
+        picture_w, picture_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
+        self.scale = (picture_w / 320, picture_h / 200)  # window pixels per mickey
+        # A push of a whole 1000 mickeys each way, so it leaves no fraction behind
+        # to carry into the exact moves that follow.
+        self.push = [-round(1000 * s) for s in self.scale]
+        assert all(abs(p + 1000 * s) < 1e-9 for p, s in zip(self.push, self.scale))
+
+    def pointer_at(self, picture, x, y):
+        """The pointer's tip is at x, y: the picture shows there, but not above or left of it."""
+        def tip(px, py):
+            return (picture[py, px] == self.tip_rgb).all()
+        return tip(x, y) and not (y > 0 and tip(x, y - 1)) and not (x > 0 and tip(x - 1, y))
+
+    def tip_anywhere(self, picture):
+        return (picture == self.tip_rgb).all(axis=2).any()
+
+    def move(self, dx, dy):
+        """Moves the pointer by exact picture pixels."""
+        px = math.copysign(math.ceil(abs(dx) * self.scale[0]), dx)
+        py = math.copysign(math.ceil(abs(dy) * self.scale[1]), dy)
+        self.run.x.xdotool("mousemove_relative", "--", int(px), int(py))
+
+    def go_to(self, x, y):
+        self.run.focus()
+
+        # Against the top-left corner first: the pointer stops at 0, 0 there. Pushed
+        # again until it shows there, since the mouse is only taken once the
+        # window has seen its focus.
+        def pushed_home(picture):
+            if self.pointer_at(picture, 0, 0):
+                return True
+            self.run.x.xdotool("mousemove_relative", "--", *self.push)
+            return False
+
+        self.run.wait_picture(pushed_home)
+        self.move(x, 0)
+        self.move(0, y)
+        return self.run.wait_picture(lambda p: self.pointer_at(p, x, y))
+
+    def click(self):
+        self.run.x.xdotool("click", "1")
+
+
+@pytest.mark.parametrize("key,stored", [("1", b"SOUNDBLASTER"), ("2", b"SOUNDBLASTER"), ("3", b"SPEAKER"),
+                                        ("4", b"OFF"), ("Escape", None)])
+def test_keys_choose_or_cancel(x, tmp_path, key, stored):
+    folder = make_data_folder(tmp_path, config=OLD)
+    menu = Menu(x, folder)
+    menu.run.key(key)
+    code, out, err = menu.run.wait_exit()
+    if stored is None:
+        assert (code, out) == (1, CANCELLED), err
+        assert (folder / "QM.CFG").read_bytes() == OLD
+    else:
+        assert (code, out) == (0, CHOSEN), err
+        assert (folder / "QM.CFG").read_bytes() == stored
+
+
+@pytest.mark.parametrize("corner,stored", [((108, 75), b"SOUNDBLASTER"), ((144, 87), b"SOUNDBLASTER"),
+                                           ((206, 105), b"SOUNDBLASTER"), ((108, 109), b"SPEAKER"),
+                                           ((173, 140), b"OFF")])
+def test_a_click_on_a_corner_of_an_area_chooses_it(x, tmp_path, corner, stored):
+    folder = make_data_folder(tmp_path)
+    menu = Menu(x, folder)
+    menu.go_to(*corner)
+    menu.click()
+    code, out, err = menu.run.wait_exit()
+    assert (code, out) == (0, CHOSEN), err
+    assert (folder / "QM.CFG").read_bytes() == stored
+
+
+def test_a_click_just_outside_an_area_is_ignored_and_the_pointer_reaches_every_edge(x, tmp_path):
+    folder = make_data_folder(tmp_path, config=OLD)
+    menu = Menu(x, folder)
+    for outside in [(107, 80), (145, 80), (120, 89)]:
+        menu.go_to(*outside)
+        menu.click()
+    # Pushed to the far corner, the pointer stops at 311, 189.
+    menu.run.x.xdotool("mousemove_relative", "--", *[-p for p in menu.push])
+    shown = menu.run.wait_picture(lambda p: menu.pointer_at(p, 311, 189))
+    assert menu.run.proc.poll() is None, "the clicks outside the areas chose nothing"
+    assert (shown[:, :, :] != menu.menu).any(axis=2).sum() < 17 * 12, "no trail is left behind"
+    menu.run.key("Escape")
+    code, out, _ = menu.run.wait_exit()
+    assert (code, out) == (1, CANCELLED)
+    assert (folder / "QM.CFG").read_bytes() == OLD
+
+
+def test_a_read_only_config_stops_with_5_after_the_farewell(x, tmp_path):
+    folder = make_data_folder(tmp_path, config=b"OFF")
+    (folder / "QM.CFG").chmod(0o444)
+    menu = Menu(x, folder)
+    menu.run.key("3")
+    code, out, _ = menu.run.wait_exit()
+    assert code == 5
+    assert re.fullmatch(re.escape(CHOSEN) + rb"Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n", out), out
+    assert (folder / "QM.CFG").read_bytes() == b"OFF"
+
+
+def test_titleshow_plays_on_the_device_chosen_by_a_click(x, tmp_path):
+    folder = make_data_folder(tmp_path)
+    menu = Menu(x, folder)
+    menu.go_to(120, 115)  # PC SPEAKER
+    menu.click()
+    assert menu.run.wait_exit()[0] == 0
+    assert (folder / "QM.CFG").read_bytes() == b"SPEAKER"
+
+    audio = tmp_path / "title.raw"
+    title = Program(x, "titleshow", folder, audio_file=audio)
+    title.wait_window()
+    time.sleep(0.1)
+    title.key("space")  # the waits end at once: a second of fade is enough to hear the device
+    assert title.wait_exit()[0] == 0
+    samples = read_u8_audio(audio)
+    assert np.abs(samples).max() > 0, "the music plays"
+    assert len(np.unique(samples)) <= 1193182 // 10000 + 1, "on the PC speaker's coarse levels"
