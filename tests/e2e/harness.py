@@ -1,6 +1,7 @@
 """Runs the real programs in a private X server and reads back what they show and play."""
 
 import io
+import math
 import os
 import shutil
 import subprocess
@@ -75,6 +76,12 @@ def make_data_folder(path, files=DATA_FILES, config=None):
     return path
 
 
+def colour_of(folder, palette, index):
+    """The RGB a palette file's colour shows as."""
+    rgb = (Path(folder) / palette).read_bytes()[3 * index:3 * index + 3]
+    return np.array([((v & 0x3F) * 255 + 31) // 63 for v in rgb], dtype=np.uint8)
+
+
 def expected_picture(folder, picture, palette):
     """The RGB picture a program shows for a picture file and its palette file."""
     pixels = np.frombuffer((Path(folder) / picture).read_bytes()[:64000], dtype=np.uint8).reshape(HEIGHT, WIDTH)
@@ -106,9 +113,10 @@ class Program:
         """Waits for the program's window (or one of the given title) and remembers it."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            ids = self.x.xdotool("search", "--name", "^" + (title or self.title) + "$", check=False).split()
+            ids = self.x.xdotool("search", "--onlyvisible", "--name", "^" + (title or self.title) + "$",
+                                 check=False).split()
             if ids:
-                self.window = ids[0]
+                self.window = ids[-1]
                 return self.window
             if self.proc.poll() is not None:
                 raise AssertionError(f"ended with {self.proc.returncode} before its window appeared")
@@ -138,10 +146,13 @@ class Program:
         return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
     def screenshot(self):
-        """The window's contents as an RGB array."""
-        png = subprocess.run(["import", "-window", self.window, "png:-"], env=self.x.env(), capture_output=True,
+        """The window's contents as an RGB array, cut from a shot of the whole screen (a shot of
+        the window itself can hang when the window goes away during it)."""
+        left, top, width, height = self.geometry()
+        png = subprocess.run(["import", "-window", "root", "png:-"], env=self.x.env(), capture_output=True,
                              check=True, timeout=15).stdout
-        return np.asarray(Image.open(io.BytesIO(png)).convert("RGB"))
+        screen = np.asarray(Image.open(io.BytesIO(png)).convert("RGB"))
+        return screen[top:top + height, left:left + width]
 
     def picture(self):
         """The 320x200 picture as shown: the window sampled at the centre of each picture pixel."""
@@ -164,7 +175,7 @@ class Program:
         while time.monotonic() < deadline and self.proc.poll() is None:
             try:
                 last = self.picture()
-            except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+            except (subprocess.CalledProcessError, subprocess.TimeoutExpired, KeyError, ValueError):
                 continue  # the window went away between the search and the shot
             if predicate(last):
                 return last
@@ -174,6 +185,60 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+class Menu:
+    """soundsetup in a window, with its pointer moved by real mouse motion."""
+
+    def __init__(self, x, folder):
+        self.run = Program(x, "soundsetup", folder)
+        self.run.wait_window()
+        self.menu = expected_picture(folder, "_0000.dat", "_0002.dat")
+        # The sprite's top-left pixel is the pointer's tip.
+        self.tip_rgb = colour_of(folder, "_0002.dat", (folder / "_0004.dat").read_bytes()[0])
+        self.run.wait_picture(lambda p: self.pointer_at(p, 10, 10) or self.tip_anywhere(p))
+        _, _, width, height = self.run.geometry()
+        picture_w, picture_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
+        self.scale = (picture_w / 320, picture_h / 200)  # window pixels per mickey
+        # A push of a whole 1000 mickeys each way, so it leaves no fraction behind
+        # to carry into the exact moves that follow.
+        self.push = [-round(1000 * s) for s in self.scale]
+        assert all(abs(p + 1000 * s) < 1e-9 for p, s in zip(self.push, self.scale))
+
+    def pointer_at(self, picture, x, y):
+        """The pointer's tip is at x, y: the picture shows there, but not above or left of it."""
+        def tip(px, py):
+            return (picture[py, px] == self.tip_rgb).all()
+        return tip(x, y) and not (y > 0 and tip(x, y - 1)) and not (x > 0 and tip(x - 1, y))
+
+    def tip_anywhere(self, picture):
+        return (picture == self.tip_rgb).all(axis=2).any()
+
+    def move(self, dx, dy):
+        """Moves the pointer by exact picture pixels."""
+        px = math.copysign(math.ceil(abs(dx) * self.scale[0]), dx)
+        py = math.copysign(math.ceil(abs(dy) * self.scale[1]), dy)
+        self.run.x.xdotool("mousemove_relative", "--", int(px), int(py))
+
+    def go_to(self, x, y):
+        self.run.focus()
+
+        # Against the top-left corner first: the pointer stops at 0, 0 there. Pushed
+        # again until it shows there, since the mouse is only taken once the
+        # window has seen its focus.
+        def pushed_home(picture):
+            if self.pointer_at(picture, 0, 0):
+                return True
+            self.run.x.xdotool("mousemove_relative", "--", *self.push)
+            return False
+
+        self.run.wait_picture(pushed_home)
+        self.move(x, 0)
+        self.move(0, y)
+        return self.run.wait_picture(lambda p: self.pointer_at(p, x, y))
+
+    def click(self):
+        self.run.x.xdotool("click", "1")
 
 
 def read_u8_audio(path):

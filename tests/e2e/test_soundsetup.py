@@ -1,71 +1,14 @@
-import math
 import re
 import time
 
 import numpy as np
 import pytest
 
-from harness import Program, expected_picture, make_data_folder, read_u8_audio
+from harness import Menu, Program, make_data_folder, read_u8_audio
 
 CHOSEN = b"Have a nice QUELMARDA!\r\n\r\n"
 CANCELLED = b"No changes done!\r\nHave a nice QUELMARDA\r\n\r\n"
 OLD = b"OLD CONTENTS\r\n"
-
-
-class Menu:
-    """soundsetup in a window, with its pointer moved by real mouse motion."""
-
-    def __init__(self, x, folder):
-        self.run = Program(x, "soundsetup", folder)
-        self.run.wait_window()
-        self.menu = expected_picture(folder, "_0000.dat", "_0002.dat")
-        palette = (folder / "_0002.dat").read_bytes()
-        sprite = (folder / "_0004.dat").read_bytes()
-        tip = sprite[0]  # the sprite's top-left pixel is the pointer's tip
-        self.tip_rgb = np.array([((v & 0x3F) * 255 + 31) // 63 for v in palette[3 * tip:3 * tip + 3]], np.uint8)
-        self.run.wait_picture(lambda p: self.pointer_at(p, 10, 10) or self.tip_anywhere(p))
-        _, _, width, height = self.run.geometry()
-        picture_w, picture_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
-        self.scale = (picture_w / 320, picture_h / 200)  # window pixels per mickey
-        # A push of a whole 1000 mickeys each way, so it leaves no fraction behind
-        # to carry into the exact moves that follow.
-        self.push = [-round(1000 * s) for s in self.scale]
-        assert all(abs(p + 1000 * s) < 1e-9 for p, s in zip(self.push, self.scale))
-
-    def pointer_at(self, picture, x, y):
-        """The pointer's tip is at x, y: the picture shows there, but not above or left of it."""
-        def tip(px, py):
-            return (picture[py, px] == self.tip_rgb).all()
-        return tip(x, y) and not (y > 0 and tip(x, y - 1)) and not (x > 0 and tip(x - 1, y))
-
-    def tip_anywhere(self, picture):
-        return (picture == self.tip_rgb).all(axis=2).any()
-
-    def move(self, dx, dy):
-        """Moves the pointer by exact picture pixels."""
-        px = math.copysign(math.ceil(abs(dx) * self.scale[0]), dx)
-        py = math.copysign(math.ceil(abs(dy) * self.scale[1]), dy)
-        self.run.x.xdotool("mousemove_relative", "--", int(px), int(py))
-
-    def go_to(self, x, y):
-        self.run.focus()
-
-        # Against the top-left corner first: the pointer stops at 0, 0 there. Pushed
-        # again until it shows there, since the mouse is only taken once the
-        # window has seen its focus.
-        def pushed_home(picture):
-            if self.pointer_at(picture, 0, 0):
-                return True
-            self.run.x.xdotool("mousemove_relative", "--", *self.push)
-            return False
-
-        self.run.wait_picture(pushed_home)
-        self.move(x, 0)
-        self.move(0, y)
-        return self.run.wait_picture(lambda p: self.pointer_at(p, x, y))
-
-    def click(self):
-        self.run.x.xdotool("click", "1")
 
 
 @pytest.mark.parametrize("key,stored", [("1", b"SOUNDBLASTER"), ("2", b"SOUNDBLASTER"), ("3", b"SPEAKER"),

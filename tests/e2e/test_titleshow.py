@@ -3,7 +3,7 @@ import time
 import numpy as np
 import pytest
 
-from harness import Program, expected_picture, make_data_folder, read_u8_audio
+from harness import Program, colour_of, expected_picture, make_data_folder, read_u8_audio
 
 RATE = 10000
 # Two waits of 36 and 126 ticks and a fade of 64 refreshes.
@@ -27,8 +27,7 @@ def run_title(x, folder, audio):
 
 
 def expected_colour0(folder):
-    palette = (folder / "dat_000b.clr").read_bytes()
-    return np.array([((v & 0x3F) * 255 + 31) // 63 for v in palette[:3]], dtype=np.uint8)
+    return colour_of(folder, "dat_000b.clr", 0)
 
 
 def test_sound_blaster_plays_through_both_waits_and_fades_with_the_picture(x, tmp_path):

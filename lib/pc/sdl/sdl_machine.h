@@ -32,6 +32,7 @@ struct Display {
   bool dirty = false;  // display memory may have been written since
   bool stale = false;  // the window must be drawn again whatever the memory holds
   Clock::time_point refreshOrigin{};
+  int64_t lastRefresh = 0;  // the refresh the last paced frame went to
   Clock::time_point lastPresent{};
   const char* title = "QUELMARDA";
   // Mouse capture and the conversion of window motion into mickeys.
@@ -43,6 +44,8 @@ struct Display {
 extern Display display;
 
 Clock::time_point NextRefresh(Clock::time_point after);
+// Sleeps until the refresh that the next frame of a paced run is shown at.
+void WaitForRefreshSlot();
 void Present();
 // Presents only when the window needs it or display memory really changed, so an
 // idle program costs next to nothing.

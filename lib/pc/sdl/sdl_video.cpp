@@ -68,6 +68,22 @@ Clock::time_point NextRefresh(Clock::time_point after) {
   return display.refreshOrigin + std::chrono::duration_cast<Clock::duration>(kRefreshPeriod * next);
 }
 
+void WaitForRefreshSlot() {
+  // Refresh n begins at the origin plus n periods. A frame goes to the refresh
+  // after the previous frame's; when drawing took so long that this refresh has
+  // already begun, it goes at once instead of a whole period later, so a run of
+  // frames keeps the scan-out's pace on a busy machine.
+  auto now = Clock::now();
+  auto begun = static_cast<int64_t>(std::floor((now - display.refreshOrigin) / kRefreshPeriod));
+  int64_t slot = display.lastRefresh + 1;
+  if (slot < begun) slot = begun + 1;  // nothing shown for a while: the next refresh to come
+  if (slot > begun) {
+    std::this_thread::sleep_until(display.refreshOrigin +
+                                  std::chrono::duration_cast<Clock::duration>(kRefreshPeriod * double(slot)));
+  }
+  display.lastRefresh = slot;
+}
+
 SDL_Rect PictureRect(int outputW, int outputH) {
   int w = outputW, h = outputH;
   if (w * 3 > h * 4) {
@@ -83,8 +99,14 @@ void OpenWindow() {
   if (display.window) return;
   InitVideo();
   int scale = InitialScale();
-  display.window = SDL_CreateWindow(display.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                                    240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Made for OpenGL from the start where it can be: SDL's renderer would
+  // otherwise destroy the window and map a new one.
+  const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  for (uint32_t extra : {uint32_t{SDL_WINDOW_OPENGL}, uint32_t{0}}) {
+    display.window = SDL_CreateWindow(display.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                      240 * scale, flags | extra);
+    if (display.window) break;
+  }
   if (!display.window) NoDisplay(SDL_GetError());
   SDL_SetWindowMinimumSize(display.window, kScreenWidth, 240);
   display.renderer = SDL_CreateRenderer(display.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -95,6 +117,7 @@ void OpenWindow() {
   if (!display.picture) NoDisplay(SDL_GetError());
   SDL_SetTextureScaleMode(display.picture, SDL_ScaleModeNearest);
   display.refreshOrigin = Clock::now();
+  display.lastRefresh = 0;
 }
 
 void CloseWindow() {
@@ -167,7 +190,14 @@ void SdlVideo::SetMode(uint8_t mode) {
     OpenWindow();
     display.memory.fill(0);
     display.dac.LoadDefault();
-    Present();
+    // Cleared memory in the default colour 0 is black: the first frame needs no
+    // picture pipeline, so the window shows as soon as a bare one would.
+    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(display.renderer);
+    SDL_RenderPresent(display.renderer);
+    display.shown = display.memory;
+    display.dirty = display.stale = false;
+    display.lastPresent = Clock::now();
   } else {
     // Text mode is the terminal the program was started from.
     CloseWindow();
@@ -176,7 +206,7 @@ void SdlVideo::SetMode(uint8_t mode) {
 
 void SdlVideo::SetDacBlock(int first, int count, const uint8_t* rgb) {
   machine.host->Pump();
-  std::this_thread::sleep_until(NextRefresh(Clock::now()));
+  WaitForRefreshSlot();
   display.dac.SetBlock(first, count, rgb);
   Present();
   machine.host->Pump();
@@ -189,7 +219,7 @@ DisplayMemory SdlVideo::Memory() {
 
 void SdlVideo::WaitRefresh() {
   machine.host->Pump();
-  std::this_thread::sleep_until(NextRefresh(Clock::now()));
+  WaitForRefreshSlot();
   PresentIfChanged();
   machine.host->Pump();
 }
