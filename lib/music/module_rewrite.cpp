@@ -76,6 +76,19 @@ bool LooksLikeWow(std::span<const uint8_t> file, int patterns, size_t sampleByte
   return wowSize == (file.size() & ~size_t{1});
 }
 
+// libxmp's MOD test takes events naming a sample above 31 (a first byte above
+// 1Fh) for signs of another format: it refuses an "M.K." or "M!K!" file with
+// more than two patterns holding such events. Our copies of a pattern must not
+// push a file it takes over that limit.
+constexpr int kMaxOddPatterns = 2;
+
+bool OddPattern(const PatternBytes& pattern) {
+  for (size_t at = 0; at < pattern.size(); at += kEventBytes) {
+    if ((pattern[at] >> 4) > 1) return true;
+  }
+  return false;
+}
+
 void ClearEffect(uint8_t* event) {
   event[2] &= 0xF0;  // the high nibble is part of the sample number
   event[3] = 0;
@@ -137,6 +150,8 @@ ModRewrite RewriteMod(std::span<const uint8_t> file, const ModRewriteOptions& op
     out.result = ModRewrite::Result::kShort;
     return out;
   }
+  // No positions, nothing to edit (and no pattern to keep): libxmp ends such a song at once.
+  if (songLength == 0) return out;
 
   bool addEnd = options.playOnce && songLength < kModOrderEntries;
   int endPosition = addEnd ? songLength : -1;
@@ -168,6 +183,12 @@ ModRewrite RewriteMod(std::span<const uint8_t> file, const ModRewriteOptions& op
       // A spare pattern, named only past the song's end, moves the count off it.
       order[kModOrderEntries - 1] = numberFor(SparePattern());
     }
+  }
+
+  if ((magic == Magic::kMK || magic == Magic::kMKPlus) &&
+      std::count_if(patterns.begin(), patterns.end(), [](const PatternBytes* p) { return OddPattern(*p); }) >
+          kMaxOddPatterns) {
+    return out;  // as it is: libxmp loads it or not, as it would have
   }
 
   auto header = file.first(kOrderOffset);

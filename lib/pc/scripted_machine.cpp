@@ -68,7 +68,8 @@ void ScriptedMachine::SetDacBlock(int first, int count, const uint8_t* rgb) {
 
 void ScriptedMachine::WaitRefresh() { NextRefresh(); }
 
-uint32_t ScriptedMachine::Ticks() { return tickBase + static_cast<uint32_t>(std::floor(now * kTicksPerSecond + 1e-9)); }
+// A hair over, so that a time computed as a whole number of ticks counts as reached.
+double ScriptedMachine::TickTime() { return tickBase + now * kTicksPerSecond + 1e-9; }
 
 void ScriptedMachine::Pump() {
   while (!script.empty() && script.front().at <= now + 1e-12) {
@@ -95,9 +96,10 @@ void ScriptedMachine::Pump() {
   }
 }
 
-void ScriptedMachine::Idle() {
-  double nextTick = (std::floor(now * kTicksPerSecond + 1e-9) + 1) / kTicksPerSecond;
-  double next = nextTick;
+void ScriptedMachine::Idle() { IdleUntil(std::floor(TickTime()) + 1); }
+
+void ScriptedMachine::IdleUntil(double tickTime) {
+  double next = std::max(now, (tickTime - tickBase) / kTicksPerSecond);
   if (!script.empty() && script.front().at > now && script.front().at < next) next = script.front().at;
   AdvanceTo(next);
   Pump();

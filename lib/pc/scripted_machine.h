@@ -76,9 +76,10 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   DisplayMemory Memory() override { return DisplayMemory(memory); }
   void WaitRefresh() override;
   // Host
-  uint32_t Ticks() override;
+  double TickTime() override;
   void Pump() override;
   void Idle() override;
+  void IdleUntil(double tickTime) override;
   // Console
   void Write(std::string_view bytes) override { console.append(bytes); }
   void SetHighIntensity(bool on) override { highIntensity = on; }

@@ -4,19 +4,18 @@
 #include "screen/screen.h"
 
 namespace screen {
-namespace {
-uint16_t TickCount() { return static_cast<uint16_t>(pc::machine.host->Ticks()); }
-}  // namespace
 
 void WaitTicks(uint16_t ticks) {
-  const uint16_t start = TickCount();
+  pc::Host& host = *pc::machine.host;
+  const double start = host.TickTime();
   for (;;) {
     // The key test comes first: a key already waiting ends the wait at once.
     if (pc::StdinKeyWaiting()) return;
-    // Elapsed ticks rather than equality with an end mark, so that a poll
-    // that comes late can never miss the end and wait for another hour.
-    if (static_cast<uint16_t>(TickCount() - start) >= ticks) return;
-    pc::machine.host->Idle();
+    // Measured from the call, not counted as edges of the count: n ticks last
+    // n ticks wherever in a tick the wait begins, and a poll that comes late
+    // can never miss the end and wait for another hour.
+    if (host.TickTime() - start >= ticks) return;
+    host.IdleUntil(start + ticks);
   }
 }
 

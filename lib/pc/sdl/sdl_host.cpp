@@ -48,9 +48,9 @@ void HandleKeyDown(const SDL_KeyboardEvent& event) {
 
 SdlHost::SdlHost() : start_(Clock::now()) {}
 
-uint32_t SdlHost::Ticks() {
+double SdlHost::TickTime() {
   std::chrono::duration<double> since = Clock::now() - start_;
-  return static_cast<uint32_t>(since.count() * kTicksPerSecond);
+  return since.count() * kTicksPerSecond;
 }
 
 void SdlHost::Pump() {
@@ -84,20 +84,24 @@ void SdlHost::Pump() {
   if ((display.dirty || display.stale) && Clock::now() - display.lastPresent >= kRefreshPeriod) PresentIfChanged();
 }
 
-void SdlHost::Idle() {
+void SdlHost::Idle() { IdleUntil(std::floor(TickTime()) + 1); }
+
+void SdlHost::IdleUntil(double tickTime) {
+  auto now = Clock::now();
+  auto until = start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(tickTime / kTicksPerSecond));
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    // No window yet: nothing to wait for but the next tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_until(std::min(until, now + std::chrono::milliseconds(5)));  // no window: no events to wait for
     return;
   }
-  // Until the next tick, or the next refresh when there is something to show.
-  auto now = Clock::now();
-  std::chrono::duration<double> sinceStart = now - start_;
-  double nextTick = (std::floor(sinceStart.count() * kTicksPerSecond) + 1) / kTicksPerSecond;
-  auto until = start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(nextTick));
+  // Until then, or the next refresh when there is something to show, or an event.
   if (display.dirty || display.stale) until = std::min(until, NextRefresh(now));
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp<long long>(ms, 1, 60)));
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
+  if (us <= 0) return;
+  if (us < 2000) {
+    std::this_thread::sleep_until(until);  // closer than SDL's millisecond timeout can aim
+  } else {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(us / 1000, 60)));
+  }
 }
 
 }  // namespace pc::sdl

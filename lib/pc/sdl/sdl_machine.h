@@ -73,9 +73,10 @@ class SdlVideo : public Video {
 class SdlHost : public Host {
  public:
   SdlHost();
-  uint32_t Ticks() override;
+  double TickTime() override;
   void Pump() override;
   void Idle() override;
+  void IdleUntil(double tickTime) override;
 
  private:
   Clock::time_point start_;

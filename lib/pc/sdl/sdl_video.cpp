@@ -210,6 +210,7 @@ void SdlVideo::SetDacBlock(int first, int count, const uint8_t* rgb) {
   display.dac.SetBlock(first, count, rgb);
   Present();
   machine.host->Pump();
+  CheckQuit();  // a signal or the close button ends a fade too, not only a wait
 }
 
 DisplayMemory SdlVideo::Memory() {
