@@ -4,20 +4,26 @@
 
 What is measured, and how:
 
-- The window's pixels are watched with XGetImage on one pixel of the window (libX11 through ctypes), in a
-  tight loop of about a quarter of a millisecond per sample, so every palette step of a fade is seen. The
-  pixel is chosen from the data files: a pixel inside a patch of one colour (so the smooth scaling of the
-  window does not blend it with its neighbours) whose brightest component is as bright as the picture has.
-  Its level (0..63) is read back from the shown value.
+- The screen is watched with XGetImage of one pixel of the root window (libX11 through ctypes), where a
+  chosen pixel of the program's picture lies, in a loop of about half a millisecond a sample: every
+  palette step of a fade is seen. (ImageMagick's `import` takes some 50 ms a sample, more than three
+  refreshes.) The root window is painted grey first, a colour the programs never show, so the program's
+  first frame is told from its freshly mapped window (SDL gives windows no background) and from the end.
+  SDL maps a window, drops it and maps another one to give it an OpenGL visual; the sampling follows the
+  last window mapped.
+- The pixel is chosen from the data files: one whose brightest component is as bright as the picture has
+  it (63 in the sample set) and the same in the pixels around it, so the smooth scaling of the window does
+  not blend it. Its level (0..63) is read back from the shown value.
 - Fades: a fade step is one level of that component, so a fade-in from level 1 to level V takes V-1 steps
   and the time of 64 steps is (t(V) - t(1)) * 64 / (V-1); the fade-out likewise from V-1 down to 0.
 - logoshow's hold: from the last step of the fade-in (the full-brightness frame plus the 64-V steps that
   change nothing at that pixel) to the first frame of the fade-out.
 - titleshow's waits: from the first frame in colour 0 of the title palette to the first frame of the
   picture, and from there to the first frame of the fade-out.
-- First frame: from just before the process is started to the MapNotify of its window on the root window
-  (the window exists and is mapped), against the bare SDL2 program.
-- CPU: utime+stime from /proc/PID/stat over a window of the run, as a share of one core.
+- First frame: from just before the process is started to the first frame drawn in its window (the
+  window exists, is mapped and shows a frame), against the bare SDL2 program; the time the window was
+  mapped is noted as well.
+- CPU: utime+stime from /proc/PID/stat over a stretch of the run, as a share of one core.
 - Peak memory: ru_maxrss of the child from wait4().
 - Mixing: seconds of music in the WAV modrender writes per second of its user+sys CPU time (wait4()).
 
@@ -44,13 +50,14 @@ from pathlib import Path
 
 import numpy as np
 
+# The test harness's X server and data set serve the benchmark too.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+import harness  # noqa: E402
+from harness import DATA_FILES, HEIGHT, WIDTH, WINDOW_TIMEOUT  # noqa: E402
+
 REFRESH_HZ = 25175000.0 / (800.0 * 449.0)  # 70.086 Hz
 TICK = 65536 / 1193182  # seconds
 FADE_STEPS = 64
-DATA_FILES = ["kvx.scr", "kvx.clr", "dat_000a.scr", "dat_000b.clr", "dat_000c.dat", "_0000.dat", "_0002.dat",
-              "_0004.dat"]
-WIDTH, HEIGHT = 320, 200
-WINDOW_TIMEOUT = 30
 RUN_TIMEOUT = 60
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -100,7 +107,6 @@ class XClient:
         x.XEventsQueued.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
         x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XFlush.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
         x.XFree.argtypes = [ctypes.c_void_p]
@@ -189,29 +195,11 @@ class XClient:
 
 # --- the X server and the programs -------------------------------------------------------------------------
 
-class XServer:
-    """A private Xvfb (the number it picks itself), with a private runtime folder for the key handover."""
-
-    def __init__(self, width=1280, height=1024):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise MeasureError("Xvfb did not start")
-                number += chunk
-        self.display = ":" + number.decode().strip()
-        self.runtime_dir = tempfile.mkdtemp(prefix="qm-bench-runtime-")
+class XServer(harness.XServer):
+    """The tests' private Xvfb, with the sound going where a measure wants it."""
 
     def env(self, audio_file=None):
-        env = dict(os.environ)
-        env["DISPLAY"] = self.display
-        env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        env = super().env()
         env.pop("WAYLAND_DISPLAY", None)
         if audio_file:
             env["SDL_AUDIODRIVER"] = "disk"
@@ -219,11 +207,6 @@ class XServer:
         else:
             env["SDL_AUDIODRIVER"] = "dummy"
         return env
-
-    def close(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class Child:
@@ -236,7 +219,6 @@ class Child:
         self.pid = self.proc.pid
         self.status = None
         self.rusage = None
-        self.ended = None
 
     def exited(self):
         if self.status is None:
@@ -246,7 +228,6 @@ class Child:
         return self.status is not None
 
     def _reaped(self, status, rusage):
-        self.ended = time.monotonic()
         self.status, self.rusage = status, rusage
         self.proc.returncode = os.waitstatus_to_exitcode(status)  # Popen must not wait for it again
 
@@ -309,33 +290,29 @@ def picture_levels(folder, picture, palette):
 
 
 def choose_pixel(indices, levels, avoid=None):
-    """A picture pixel inside a patch of one colour with the brightest component the picture has:
-    (x, y, channel, level). With `avoid`, the pixel's level in that channel differs from avoid's."""
+    """A picture pixel whose brightest component is as bright as the picture has it, with that component the
+    same in the eight pixels around it (so the smooth scaling of the window does not blend it with other
+    levels): (x, y, channel, level). With `avoid` (a colour's levels), that component differs from avoid's."""
     best = None
-    for radius in (2, 1, 0):
-        uniform = np.ones((HEIGHT - 2 * radius, WIDTH - 2 * radius), dtype=bool)
-        centre = indices[radius:HEIGHT - radius, radius:WIDTH - radius]
-        for dy in range(-radius, radius + 1):
-            for dx in range(-radius, radius + 1):
-                uniform &= indices[radius + dy:HEIGHT - radius + dy, radius + dx:WIDTH - radius + dx] == centre
-        uniform &= centre != 255
-        ys, xs = np.nonzero(uniform)
-        if len(ys) == 0:
-            continue
-        ys, xs = ys + radius, xs + radius
-        colours = levels[indices[ys, xs]].astype(int)
+    for channel in range(3):
+        plane = levels[indices, channel].astype(int)
+        plane[indices == 255] = -1  # colour 255 is never uploaded
+        centre = plane[1:-1, 1:-1]
+        uniform = np.ones_like(centre, dtype=bool)
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                uniform &= plane[1 + dy:HEIGHT - 1 + dy, 1 + dx:WIDTH - 1 + dx] == centre
         if avoid is not None:
-            colours = np.where(colours != np.asarray(avoid)[None, :], colours, -1)
-        channel_best = colours.max(axis=1)
-        top = channel_best.max()
-        if top <= 0:
+            uniform &= centre != avoid[channel]
+        score = np.where(uniform, centre, -1)
+        top = int(score.max())
+        if top <= 0 or (best is not None and top <= best[3]):
             continue
-        candidates = np.nonzero(channel_best == top)[0]
+        ys, xs = np.nonzero(score == top)
+        ys, xs = ys + 1, xs + 1
         # Of the equals, the one nearest the centre of the picture.
-        distance = (xs[candidates] - WIDTH / 2) ** 2 + (ys[candidates] - HEIGHT / 2) ** 2
-        pick = candidates[int(np.argmin(distance))]
-        best = (int(xs[pick]), int(ys[pick]), int(np.argmax(colours[pick])), int(top))
-        break
+        pick = int(np.argmin((xs - WIDTH / 2) ** 2 + (ys - HEIGHT / 2) ** 2))
+        best = (int(xs[pick]), int(ys[pick]), channel, top)
     if best is None:
         raise MeasureError("no pixel of the picture suits the measurement")
     return best
@@ -465,33 +442,38 @@ class Bench:
         except Exception as error:  # a broken measurement must not hide the others
             self.problems.append(f"{what}: {type(error).__name__}: {error}")
 
+    def watch(self, child, title, picture_xy=None):
+        """Waits for the program's window; a PixelWatch on it (at its centre without picture_xy)."""
+        mapped, _, geometry = self.client.wait_map(title, child)
+        watch = PixelWatch(self.client, title, child, geometry, picture_xy)
+        watch.maps.append((mapped, None))
+        return watch
+
     # logoshow: fade-in, hold, fade-out, peak memory.
     def logoshow(self):
         runs = 1 if self.quick else 8
-        folder = self.folder("logo")
+        folder = self.folder("logo", b"OFF")
         indices, levels = picture_levels(folder, "kvx.scr", "kvx.clr")
         px, py, channel, top = choose_pixel(indices, levels)
         step_ideal = 1 / REFRESH_HZ
-        fade_in, fade_out, hold, rss = [], [], [], []
+        fade_in, fade_out, hold, rss, steps = [], [], [], [], []
         for _ in range(runs):
             child = self.start("logoshow", folder)
             try:
-                _, window = self.client.wait_map("QUELMARDA - logoshow", child)
-                watch = PixelWatch(self.client, window, window_point(self.client.size(window), px, py), child)
+                watch = self.watch(child, "QUELMARDA - logoshow", (px, py))
                 watch.run()
                 child.wait()
             finally:
                 child.kill()
             self.poll_ms.append(watch.interval_ms())
             rss.append(child.max_rss_mib())
-            levels_seen = [(t, value_level(channel_of(v, channel))) for t, v in watch.changes]
-            peak = [i for i, (_, level) in enumerate(levels_seen) if level == top]
+            seen = [(t, value_level(channel_of(v, channel))) for t, v in watch.shown()]
+            peak = [i for i, (_, level) in enumerate(seen) if level == top]
             if not peak:
                 raise MeasureError(f"logoshow: level {top} never shown at ({px},{py})")
-            rising = levels_seen[:peak[0] + 1]
-            falling = levels_seen[peak[-1]:]
+            rising, falling = seen[:peak[0] + 1], seen[peak[-1]:]
             first_up = next(((t, k) for t, k in rising if k > 0), None)
-            t_full = levels_seen[peak[0]][0]
+            t_full = seen[peak[0]][0]
             if first_up is None or first_up[1] >= top:
                 raise MeasureError("logoshow: the fade-in was not seen step by step")
             step_in = (t_full - first_up[0]) / (top - first_up[1])
@@ -501,11 +483,12 @@ class Bench:
             if first_down is None or last_down is None or last_down[1] >= first_down[1]:
                 raise MeasureError("logoshow: the fade-out was not seen step by step")
             fade_out.append((last_down[0] - first_down[0]) / (first_down[1] - last_down[1]) * FADE_STEPS)
-            # Level `top` is step top-1 of 0..63: the fade ends 64-top steps later.
+            # Level `top` is step top-1 of 0..63: the fade-in ends 64-top steps later.
             end_of_fade_in = t_full + (FADE_STEPS - top) * step_in
             hold.append(first_down[0] - end_of_fade_in)
+            steps.extend(b[0] - a[0] for a, b in zip(rising, rising[1:]) if a[1] > 0)
         self.notes.append(f"logoshow: pixel ({px},{py}) of the picture, component {'RGB'[channel]} up to level "
-                          f"{top}; {runs} run(s)")
+                          f"{top}; {runs} run(s); fade-in steps {describe_steps(steps, step_ideal)}")
         self.duration_row("logoshow fade-in (64 steps)", fade_in, FADE_STEPS * step_ideal, "64 / 70.086 Hz")
         self.duration_row("logoshow fade-out (64 steps)", fade_out, FADE_STEPS * step_ideal, "64 / 70.086 Hz")
         self.duration_row("logoshow hold, WaitSeconds(2)", hold, 36 * TICK, "36 ticks")
@@ -520,8 +503,8 @@ class Bench:
         px, py, channel, top = choose_pixel(indices, levels, avoid=colour0)
         colour0_value = sum(level_to_value(v) << (16 - 8 * c) for c, v in enumerate(colour0))
         wait1, wait2, cpu, rss = [], [], [], []
-        for run in range(runs):
-            audio = self.work / "title.u8"
+        audio = self.work / "title.u8"
+        for _ in range(runs):
             child = self.start("titleshow", folder, audio_file=audio)
             marks = {}
 
@@ -537,19 +520,19 @@ class Bench:
 
             def progress(changes, marks=marks):
                 t, value = changes[-1]
+                if value is None:
+                    return False
                 if "colour0" not in marks:
                     if value == colour0_value:
                         marks["colour0"] = t
                 elif "picture" not in marks:
                     marks["picture"] = t
-                    marks["picture_value"] = value
                 elif "fade" not in marks:
                     marks["fade"] = t
                 return False
 
             try:
-                _, window = self.client.wait_map("QUELMARDA - titleshow", child)
-                watch = PixelWatch(self.client, window, window_point(self.client.size(window), px, py), child)
+                watch = self.watch(child, "QUELMARDA - titleshow", (px, py))
                 watch.run(until=progress, on_sample=sample_cpu)
                 child.wait()
             finally:
@@ -564,10 +547,11 @@ class Bench:
             if "cpu1" in marks:
                 (t0, c0), (t1, c1) = marks["cpu0"], marks["cpu1"]
                 cpu.append((c1 - c0) / (t1 - t0))
-            if run == 0 and audio.exists() and audio.stat().st_size == 0:
-                self.problems.append("titleshow: the disk audio driver wrote nothing (no music played?)")
+        played = audio.stat().st_size if audio.exists() else 0
         self.notes.append(f"titleshow: pixel ({px},{py}), colour 0 is {colour0}; QM.CFG SOUNDBLASTER, "
-                          f"SDL_AUDIODRIVER=disk; {runs} run(s)")
+                          f"SDL_AUDIODRIVER=disk ({played / 1024:.0f} KiB of sound in the last run); {runs} run(s)")
+        if played == 0:
+            self.problems.append("titleshow: the disk audio driver wrote nothing")
         self.duration_row("titleshow colour 0 to picture, WaitSeconds(2)", wait1, 36 * TICK, "36 ticks")
         self.duration_row("titleshow picture to fade, WaitSeconds(7)", wait2, 126 * TICK, "126 ticks")
         if cpu:
@@ -582,12 +566,16 @@ class Bench:
         folder = self.folder("setup")
         indices, levels = picture_levels(folder, "_0000.dat", "_0002.dat")
         px, py, channel, top = choose_pixel(indices, levels)
+
+        def level(changes):
+            value = changes[-1][1] if changes else None
+            return -1 if value is None else value_level(channel_of(value, channel))
+
         child = self.start("soundsetup", folder)
         try:
-            _, window = self.client.wait_map("QUELMARDA - soundsetup", child)
-            watch = PixelWatch(self.client, window, window_point(self.client.size(window), px, py), child)
-            watch.run(until=lambda changes: value_level(channel_of(changes[-1][1], channel)) >= top, timeout=10)
-            if not watch.changes or value_level(channel_of(watch.changes[-1][1], channel)) < top:
+            watch = self.watch(child, "QUELMARDA - soundsetup", (px, py))
+            watch.run(until=lambda changes: level(changes) >= top, timeout=10)
+            if level(watch.changes) < top:
                 raise MeasureError("soundsetup: the fade-in did not reach full brightness")
             time.sleep(0.5)  # past the last fade step
             t0, c0 = time.monotonic(), child.cpu_seconds()
@@ -595,6 +583,7 @@ class Bench:
             t1, c1 = time.monotonic(), child.cpu_seconds()
             if child.exited():
                 raise MeasureError(f"soundsetup: ended with {child.status_text()} in its menu")
+            self.notes.append("soundsetup in its menu: " + rendering_of(child.pid))
             child.terminate()
         finally:
             child.kill()
@@ -603,29 +592,41 @@ class Bench:
                           "1 core", f"{share:.4f}", "< 3% of a core", yes_no(share < 0.03)))
         self.memory["soundsetup"] = child.max_rss_mib()
 
-    # Start-up: process start to a mapped window, ours against the bare program.
+    # Start-up: from the process's start to its first frame, ours against the bare program.
     def first_frames(self):
         runs = 1 if self.quick else 10
         programs = [("bare", [str(self.bare), "10"], "bare"), ("logoshow", None, "QUELMARDA - logoshow"),
                     ("titleshow", None, "QUELMARDA - titleshow"), ("soundsetup", None, "QUELMARDA - soundsetup")]
-        folder = self.folder("start")
-        times = {name: [] for name, _, _ in programs}
+        folder = self.folder("start", b"OFF")
+        drawn = {name: [] for name, _, _ in programs}
+        mapped = {name: [] for name, _, _ in programs}
         for _ in range(runs):
             for name, command, title in programs:  # interleaved, so drifts of the machine hit all alike
                 self.client.drain()
                 child = Child(command or [str(self.bin / name)], folder, self.x.env())
                 try:
-                    mapped, _ = self.client.wait_map(title, child)
-                    times[name].append(mapped - child.started)
+                    watch = self.watch(child, title)
+                    watch.run(until=lambda changes: changes[-1][1] is not None, timeout=WINDOW_TIMEOUT)
                 finally:
                     child.kill()
-        bare = statistics.median(times["bare"])
+                shown = watch.shown()
+                if not shown:
+                    raise MeasureError(f"{name}: no frame was drawn")
+                drawn[name].append(shown[0][0] - child.started)
+                # The window that shows the frame: the last one mapped before it.
+                mapped[name].append(max(t for t, _ in watch.maps if t <= shown[0][0]) - child.started)
+        bare = statistics.median(drawn["bare"])
         for name in ("logoshow", "titleshow", "soundsetup"):
-            value = statistics.median(times[name])
+            value = statistics.median(drawn[name])
             ratio = value / bare
-            self.rows.append((f"{name} first frame (start to mapped window)", spread_ms(times[name]),
-                              f"bare SDL2: {spread_ms(times['bare'])}", f"{ratio:.2f}", "≤ 1.2× bare",
+            self.rows.append((f"{name} first frame (start to first frame drawn)", spread_ms(drawn[name]),
+                              f"bare SDL2: {spread_ms(drawn['bare'])}", f"{ratio:.2f}", "≤ 1.2× bare",
                               yes_no(ratio <= 1.2)))
+        bare_mapped = statistics.median(mapped["bare"])
+        self.notes.append("start to window mapped (the window the first frame is drawn in), median: " + ", ".join(
+            f"{name} {statistics.median(mapped[name]) * 1000:.1f} ms"
+            + ("" if name == "bare" else f" ({statistics.median(mapped[name]) / bare_mapped:.2f}× bare)")
+            for name, _, _ in programs))
 
     def bare_memory(self):
         runs = 1 if self.quick else 3
@@ -666,23 +667,63 @@ class Bench:
                 cpu.append(child.rusage.ru_utime + child.rusage.ru_stime)
             with wave.open(str(out), "rb") as wav:
                 seconds = wav.getnframes() / wav.getframerate()
-            speed = seconds / max(statistics.median(cpu), 1e-6)
+            median = statistics.median(cpu)
+            speed = seconds / max(median, 1e-6)
+            spread = f"; {min(cpu) * 1000:.1f}–{max(cpu) * 1000:.1f}, n={runs}" if runs > 1 else ""
             self.rows.append((f"mixing, device {device} ({label})",
-                              f"{seconds:.1f} s of music in {statistics.median(cpu) * 1000:.1f} ms CPU",
+                              f"{seconds:.1f} s of music in {median * 1000:.1f} ms CPU (median{spread})",
                               "1× real time", f"{speed:.0f}×", "≥ 1000× real time", yes_no(speed >= 1000)))
+        # What the process costs before it mixes anything: started without arguments, it only shows its usage.
+        start = []
+        for _ in range(runs):
+            child = Child([str(self.bin / "modrender")], self.work, dict(os.environ))
+            child.wait()
+            start.append(child.rusage.ru_utime + child.rusage.ru_stime)
+        self.notes.append(f"modrender's CPU time is the whole process's; started without arguments (loading and "
+                          f"exiting only) it takes {statistics.median(start) * 1000:.1f} ms")
 
     def duration_row(self, measure, values, ideal, ideal_text):
         value = statistics.mean(values)
         ratio = value / ideal
         text = f"{value:.4f} s"
+        if "tick" in ideal_text:
+            text += f" = {value / TICK:.2f} ticks"
         if len(values) > 1:
-            text += f" ({min(values):.4f}–{max(values):.4f}, n={len(values)})"
+            text += f" (mean; {min(values):.4f}–{max(values):.4f}, n={len(values)})"
         self.rows.append((measure, text, f"{ideal_text} = {ideal:.4f} s", f"{ratio:.4f}", "within 1%",
                           yes_no(abs(ratio - 1) <= 0.01)))
 
 
+def rendering_of(pid):
+    """What draws a program's frames, from its threads and the libraries it has loaded."""
+    try:
+        names = [Path(f"/proc/{pid}/task/{task}/comm").read_text().strip() for task in os.listdir(f"/proc/{pid}/task")]
+        maps = Path(f"/proc/{pid}/maps").read_text()
+    except OSError:
+        return "not known"
+    gl = [lib for lib in ("swrast_dri.so", "libgallium", "iris_dri.so", "radeonsi_dri.so", "libnvidia-glcore")
+          if lib in maps]
+    workers = sum(name.startswith("llvmpipe") for name in names)
+    text = f"{len(names)} threads"
+    if workers:
+        text += f", {workers} of them llvmpipe (Mesa's software OpenGL)"
+    if gl:
+        text += "; OpenGL driver " + ", ".join(gl)
+    return text
+
+
 def yes_no(flag):
     return "yes" if flag else "**no**"
+
+
+def describe_steps(steps, ideal):
+    """How the gaps between fade steps fall: in whole refresh periods."""
+    if not steps:
+        return "not seen"
+    periods = [max(1, round(step / ideal)) for step in steps]
+    counts = {n: periods.count(n) for n in sorted(set(periods))}
+    return (f"median {statistics.median(steps) * 1000:.1f} ms; " +
+            ", ".join(f"{count}× {n} refresh{'es' if n > 1 else ''}" for n, count in counts.items()))
 
 
 def spread_ms(values):
@@ -706,10 +747,8 @@ def machine_lines():
                 break
     except OSError:
         pass
-    load = " / ".join(f"{v:.2f}" for v in os.getloadavg())
     return [f"- date: {datetime.datetime.now().astimezone().strftime('%Y-%m-%d %H:%M:%S %z')}",
-            f"- machine: {os.cpu_count()} CPUs (nproc {len(os.sched_getaffinity(0))}), {cpu}, {memory} memory, "
-            f"load average {load}",
+            f"- machine: nproc {len(os.sched_getaffinity(0))}, {cpu}, {memory} memory",
             f"- system: {platform.platform()}, Python {platform.python_version()}"]
 
 
@@ -731,6 +770,7 @@ def main():
         return 1
 
     began = time.monotonic()
+    load_before = os.getloadavg()[0]
     bench = Bench(build, args.quick, bare)
     try:
         bench.attempt("logoshow", bench.logoshow)
@@ -746,6 +786,8 @@ def main():
     print("# QUELMARDA benchmark" + (" (quick)" if args.quick else ""))
     print()
     print("\n".join(machine_lines()))
+    print(f"- load average (1 min) {load_before:.2f} before, {os.getloadavg()[0]:.2f} after: other work on the "
+          "machine slows the frames down")
     print(f"- build: {build}; Xvfb 1280x1024x24; wall time {time.monotonic() - began:.0f} s")
     print()
     print("| measure | value | ideal / reference | ratio | goal | meets goal |")
