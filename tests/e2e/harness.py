@@ -27,10 +27,13 @@ EXIT_TIMEOUT = 60
 class XServer:
     """A private Xvfb, so tests can run side by side."""
 
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, noreset=False):
+        # An X server resets when its last client leaves, and refuses connections meanwhile: a program
+        # that connects just then cannot open its window. noreset keeps it up between clients.
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+             *(["-noreset"] if noreset else [])],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -223,19 +226,22 @@ class Menu:
     def go_to(self, x, y):
         self.run.focus()
 
-        # Against the top-left corner first: the pointer stops at 0, 0 there. Pushed
-        # again until it shows there, since the mouse is only taken once the
-        # window has seen its focus.
-        def pushed_home(picture):
-            if self.pointer_at(picture, 0, 0):
-                return True
-            self.run.x.xdotool("mousemove_relative", "--", *self.push)
-            return False
-
-        self.run.wait_picture(pushed_home)
+        # Against the top-left corner first: the pointer stops at 0, 0 there.
+        self.push_to(0, 0, self.push)
         self.move(x, 0)
         self.move(0, y)
         return self.run.wait_picture(lambda p: self.pointer_at(p, x, y))
+
+    def push_to(self, x, y, motion):
+        """Pushes the pointer against a corner until it shows there: the mouse is
+        only taken once the window has seen its focus, so early motion may be lost."""
+        def arrived(picture):
+            if self.pointer_at(picture, x, y):
+                return True
+            self.run.x.xdotool("mousemove_relative", "--", *motion)
+            return False
+
+        return self.run.wait_picture(arrived)
 
     def click(self):
         self.run.x.xdotool("click", "1")

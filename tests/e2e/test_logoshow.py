@@ -23,11 +23,13 @@ def test_hold_shows_the_logo_exactly_and_a_key_ends_it(x, tmp_path):
 
     pressed = time.monotonic()
     run.key("space")
+    run.wait_picture(lambda p: not np.array_equal(p, want))
+    darker = time.monotonic()
     code, out, err = run.wait_exit()
     assert code == 0, err
     assert out == b""
-    # The fade-out (64 refreshes, 0.91 s) follows at once instead of the rest of the hold.
-    assert run.ended - pressed < 1.7
+    # The fade-out starts at once instead of after the rest of the 1.98 s hold.
+    assert darker - pressed < 1.2
 
 
 def test_missing_config_stops_with_2_before_any_window(tmp_path):

@@ -46,8 +46,7 @@ def test_a_click_just_outside_an_area_is_ignored_and_the_pointer_reaches_every_e
         menu.go_to(*outside)
         menu.click()
     # Pushed to the far corner, the pointer stops at 311, 189.
-    menu.run.x.xdotool("mousemove_relative", "--", *[-p for p in menu.push])
-    shown = menu.run.wait_picture(lambda p: menu.pointer_at(p, 311, 189))
+    shown = menu.push_to(311, 189, [-p for p in menu.push])
     assert menu.run.proc.poll() is None, "the clicks outside the areas chose nothing"
     assert (shown[:, :, :] != menu.menu).any(axis=2).sum() < 17 * 12, "no trail is left behind"
     menu.run.key("Escape")
