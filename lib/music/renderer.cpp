@@ -62,6 +62,19 @@ void NextTick(Renderer& renderer) {
   renderer.pending.assign(samples, samples + info.buffer_size / int(sizeof(int16_t)));
 }
 
+// libxmp 4.5 leaves a looped sample whose data lies past the end of the file
+// without data but with its loop, and its invert loop effect (EFx) then writes
+// through the missing data (a crash). Such a file is short: refused like one.
+bool LoopedSampleWithoutData(xmp_context xmp) {
+  xmp_module_info info;
+  xmp_get_module_info(xmp, &info);
+  for (int i = 0; i < info.mod->smp; i++) {
+    const xmp_sample& sample = info.mod->xxs[i];
+    if ((sample.flg & (XMP_SAMPLE_LOOP | XMP_SAMPLE_SLOOP)) != 0 && sample.data == nullptr) return true;
+  }
+  return false;
+}
+
 uint16_t StatusOfXmpError(int error) {
   // Out of memory is all that can go wrong at the system level when loading from memory.
   return error == -XMP_ERROR_SYSTEM || error == -XMP_ERROR_INTERNAL ? pc::kMusicNoMemory : pc::kMusicNoFile;
@@ -89,6 +102,7 @@ uint16_t StartRenderer(Renderer& renderer, std::span<const uint8_t> moduleFile, 
     if (int error = xmp_load_module_from_memory(xmp, bytes.data(), long(bytes.size())); error < 0) {
       return StatusOfXmpError(error);
     }
+    if (LoopedSampleWithoutData(xmp)) return pc::kMusicNoFile;
     if (int error = xmp_start_player(xmp, settings.mixRate, XMP_FORMAT_MONO); error < 0) {
       return StatusOfXmpError(error);
     }

@@ -3,13 +3,18 @@
 // then libxmp loading and rendering on each sound device (StartRenderer,
 // RenderBlock), a few seconds of audio at most, so that one input stays fast.
 //
-// Input: the module file itself, named as titleshow names it.
+// Input: the module file itself, named as titleshow names it. Besides libFuzzer's
+// own byte mutations, a third of the mutations edit the MOD layout as a whole
+// (magic, song length, restart byte, order list, effects, whole patterns,
+// sample lengths): with libxmp not instrumented, the byte mutations alone
+// rarely reach the layouts the rewrite has to get right.
 #include <xmp.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -128,8 +133,85 @@ void Render(std::span<const uint8_t> file, const music::RenderSettings& settings
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::EnterPrivateDirectory();
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  std::minstd_rand rng(seed);
+  auto pick = [&](size_t n) { return size_t(rng() % n); };
+  if (size < size_t(music::kModHeaderBytes) || pick(3) != 0) return LLVMFuzzerMutate(data, size, maxSize);
+  constexpr size_t kLength = 950, kRestart = 951, kOrder = 952, kMagic = 1080, kPatterns = music::kModHeaderBytes;
+  size_t stored = 0;  // as libxmp's MOD loader counts them
+  for (int i = 0; i < music::kModOrderEntries && data[kOrder + i] <= 0x7F; i++) {
+    stored = std::max<size_t>(stored, data[kOrder + i] + 1u);
+  }
+  stored = std::max<size_t>(stored, 1);
+  switch (pick(8)) {
+    case 0: {
+      static const char* const kMagics[] = {"M.K.", "M!K!", "FLT4", "4CHN", "8CHN", "FLT8", "6CHN"};
+      std::memcpy(data + kMagic, kMagics[pick(std::size(kMagics))], 4);
+      break;
+    }
+    case 1: {
+      const uint8_t lengths[] = {0, 1, uint8_t(1 + pick(127)), 127, 128, uint8_t(rng())};
+      data[kLength] = lengths[pick(std::size(lengths))];
+      break;
+    }
+    case 2: {
+      const uint8_t restarts[] = {0, 0x78, 0x7F, uint8_t(stored), uint8_t(stored + 1), uint8_t(rng())};
+      data[kRestart] = restarts[pick(std::size(restarts))];
+      break;
+    }
+    case 3: {
+      const uint8_t entries[] = {uint8_t(pick(stored)), uint8_t(pick(stored + 1)), uint8_t(pick(128)), uint8_t(0x80 | rng())};
+      data[kOrder + pick(music::kModOrderEntries)] = entries[pick(std::size(entries))];
+      break;
+    }
+    case 4: {  // an effect in some event of the stored patterns
+      size_t events = std::min(stored * 256, (size - kPatterns) / 4);
+      if (events == 0) break;
+      uint8_t* event = data + kPatterns + 4 * pick(events);
+      const uint8_t effects[] = {0xA, 0xB, 0xB, 0xD, 0xF, 0xE, uint8_t(pick(16))};
+      event[2] = uint8_t((event[2] & 0xF0) | effects[pick(std::size(effects))]);
+      event[3] = pick(2) ? uint8_t(pick(stored + 2)) : uint8_t(rng());
+      break;
+    }
+    case 5: {  // a pattern more: a copy of another, or empty, at a pattern boundary
+      if (size + music::kModPatternBytes > maxSize) break;
+      size_t at = kPatterns + music::kModPatternBytes * pick(stored + 1);
+      if (at > size) at = size;
+      std::vector<uint8_t> block(music::kModPatternBytes, 0);
+      size_t from = kPatterns + music::kModPatternBytes * pick(stored);
+      if (pick(2) && from + block.size() <= size) std::memcpy(block.data(), data + from, block.size());
+      std::memmove(data + at + block.size(), data + at, size - at);
+      std::memcpy(data + at, block.data(), block.size());
+      size += block.size();
+      break;
+    }
+    case 6: {  // a pattern less
+      size_t at = kPatterns + music::kModPatternBytes * pick(stored);
+      if (at + music::kModPatternBytes > size) break;
+      std::memmove(data + at, data + at + music::kModPatternBytes, size - at - music::kModPatternBytes);
+      size -= music::kModPatternBytes;
+      break;
+    }
+    case 7: {  // a sample's length in words, its finetune and volume
+      uint8_t* header = data + 20 + 30 * pick(31);
+      const uint16_t words[] = {0, 1, uint16_t(pick(64)), uint16_t(pick(0x10000))};
+      uint16_t length = words[pick(std::size(words))];
+      header[22] = uint8_t(length >> 8);
+      header[23] = uint8_t(length);
+      if (pick(2)) {
+        header[24] = pick(2) ? 0 : uint8_t(pick(16));
+        header[25] = pick(2) ? 64 : uint8_t(pick(0x42));
+      }
+      break;
+    }
+  }
+  return size;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::EnterPrivateDirectory(argc, argv);
   return 0;
 }
 

@@ -39,8 +39,8 @@ void Place(const char* name, bool absent, bool directory, const uint8_t* data, s
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::EnterPrivateDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::EnterPrivateDirectory(argc, argv);
   return 0;
 }
 

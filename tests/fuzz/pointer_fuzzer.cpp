@@ -33,8 +33,8 @@ void CheckDrawn(const pc::ScriptedMachine& pc, int16_t x, int16_t y) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::EnterPrivateDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::EnterPrivateDirectory(argc, argv);
   return 0;
 }
 

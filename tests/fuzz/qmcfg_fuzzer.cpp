@@ -29,8 +29,8 @@ uint16_t Expected(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::EnterPrivateDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz_support::EnterPrivateDirectory(argc, argv);
   return 0;
 }
 
