@@ -219,18 +219,36 @@ class Menu:
 
     def move(self, dx, dy):
         """Moves the pointer by exact picture pixels."""
-        px = math.copysign(math.ceil(abs(dx) * self.scale[0]), dx)
-        py = math.copysign(math.ceil(abs(dy) * self.scale[1]), dy)
+        px = math.copysign(math.ceil(abs(dx) * self.scale[0]), dx) if dx else 0
+        py = math.copysign(math.ceil(abs(dy) * self.scale[1]), dy) if dy else 0
         self.run.x.xdotool("mousemove_relative", "--", int(px), int(py))
 
-    def go_to(self, x, y):
-        self.run.focus()
+    def position(self, picture):
+        """Where the pointer's tip is: the topmost, then leftmost pixel in its colour."""
+        ys, xs = np.where((picture == self.tip_rgb).all(axis=2))
+        if not len(ys):
+            return None
+        top = ys.min()
+        return int(xs[ys == top].min()), int(top)
 
-        # Against the top-left corner first: the pointer stops at 0, 0 there.
-        self.push_to(0, 0, self.push)
-        self.move(x, 0)
-        self.move(0, y)
-        return self.run.wait_picture(lambda p: self.pointer_at(p, x, y))
+    def go_to(self, x, y, timeout=60):
+        """Moves the pointer's tip to x, y by real mouse motion, from the top-left corner; a motion the
+        window never saw is sent again, so the moves are measured against what the screen shows."""
+        self.run.focus()
+        shown = self.push_to(0, 0, self.push)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            at = self.position(shown)
+            if at == (x, y) and self.pointer_at(shown, x, y):
+                return shown
+            if at is not None:
+                self.move(x - at[0], y - at[1])
+            moved = time.monotonic() + 1.0
+            while time.monotonic() < moved:
+                shown = self.run.picture()
+                if self.position(shown) != at:
+                    break
+        raise AssertionError(f"the pointer did not reach {x}, {y}")
 
     def push_to(self, x, y, motion):
         """Pushes the pointer against a corner until it shows there: the mouse is
