@@ -18,6 +18,9 @@ void PumpInput() {
 }
 
 [[noreturn]] void EndOnBreak() {
+  // Taken once: the "^C" written next must not meet the same break again.
+  keyboard.breakPressed = false;
+  quitRequested = false;
   if (keyboard.echoBreak) ConsoleWrite("^C\r\n");
   Exit(kExitBreak);
 }

@@ -4,9 +4,8 @@ titleshow plays when a keyword that plays matched, and stays at its start value,
 
 import pytest
 
-from test_fault_table import DATA, run_to_the_end, plays, server  # noqa: F401  (server is a fixture)
-
-from harness import make_data_folder
+from harness import XServer, make_data_folder
+from test_fault_table import DATA, plays, run_to_the_end
 
 # (label, contents, whether titleshow plays). The keywords sit where a reader that went past the end of the
 # first line, or stopped short of it, would find the wrong one.
@@ -24,6 +23,13 @@ CONTENTS = [
     ("CR first", b"\rSPEAKER", False),
     ("over 255 characters", b"SPEAKER" * 40 + b"\r\n", False),
 ]
+
+
+@pytest.fixture(scope="module")
+def server():
+    x = XServer(400, 300, noreset=True)  # the smallest window, the quickest to draw
+    yield x
+    x.close()
 
 
 @pytest.mark.parametrize("program", ["logoshow", "titleshow"])

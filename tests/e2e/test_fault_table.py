@@ -11,7 +11,6 @@ import os
 import re
 import subprocess
 
-import numpy as np
 import pytest
 
 from harness import BIN, EXIT_TIMEOUT, Program, XServer, make_data_folder, read_u8_audio
@@ -54,7 +53,7 @@ WRITE_ROWS = [
 @pytest.fixture(scope="module")
 def server():
     # A small desktop gives the smallest window, the quickest to draw: the fades keep their pace.
-    x = XServer(400, 300)
+    x = XServer(400, 300, noreset=True)
     yield x
     x.close()
 
@@ -80,7 +79,7 @@ def break_file(folder, name, fault):
 def run_without_display(program, folder, runtime_dir):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
     env.update(XDG_RUNTIME_DIR=str(runtime_dir), SDL_AUDIODRIVER="dummy")
-    runtime_dir.mkdir(exist_ok=True)
+    runtime_dir.mkdir(mode=0o700, exist_ok=True)  # only a private one keeps the keys to this row
     return subprocess.run([str(BIN / program)], cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=EXIT_TIMEOUT)
 
@@ -94,7 +93,7 @@ def assert_report(out, code, before=b""):
 def run_on(x, program, folder, runtime_dir, audio=None, key=None):
     """Runs a program on the shared server with a keyboard buffer of its own; the key is pressed as soon as
     the window shows. Its exit code, standard output and error."""
-    runtime_dir.mkdir(exist_ok=True)
+    runtime_dir.mkdir(mode=0o700, exist_ok=True)  # only a private one keeps the keys to this row
     run = Program(x, program, folder, audio_file=audio, extra_env={"XDG_RUNTIME_DIR": str(runtime_dir)})
     try:
         if key:
@@ -103,7 +102,11 @@ def run_on(x, program, folder, runtime_dir, audio=None, key=None):
             except AssertionError as failed:
                 raise AssertionError(f"{failed}: {run.wait_exit()[2]!r}") from None
             run.key(key)
-        return run.wait_exit()
+        try:
+            return run.wait_exit()
+        except subprocess.TimeoutExpired:
+            focus = x.xdotool("getwindowfocus", check=False).strip()
+            raise AssertionError(f"still running; the focus on {focus}, the window {run.window}") from None
     finally:
         run.kill()
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/console.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/scripted_machine.h"
@@ -46,6 +47,18 @@ TEST(Keyboard, ABreakAtAKeyReadEchoesCaretCWhenTheProgramAsksForIt) {
               255);
     EXPECT_EQ(pc.console, echo ? "^C\r\n" : "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Keyboard, TheConsoleUnitMeetsABreakAtItsNextWriteInsteadOfWriting) {
+  pc::ScriptedMachine pc;
+  pc::keyboard.echoBreak = true;
+  pc.Break(0);
+  EXPECT_EQ(pc.Run([] { pc::ConsoleWrite("Have a nice QUELMARDA!\r\n"); }), 255);
+  EXPECT_EQ(pc.console, "^C\r\n");
 }
 
 }  // namespace
