@@ -27,7 +27,7 @@ EXIT_TIMEOUT = 60
 class XServer:
     """A private Xvfb, so tests can run side by side."""
 
-    def __init__(self, width=1280, height=1024, noreset=False):
+    def __init__(self, width=1280, height=1024, noreset=True):
         # An X server resets when its last client leaves, and refuses connections meanwhile: a program
         # that connects just then cannot open its window. noreset keeps it up between clients.
         read_end, write_end = os.pipe()

@@ -1,13 +1,14 @@
 """soundsetup killed (SIGKILL) at random moments around the store of its choice never leaves QM.CFG empty or
 half written: after every kill it holds exactly the old "OFF" or exactly the new "SPEAKER".
 
-Four X servers run the hundred kills side by side. Each measures first how long its runs take from the key
-to the end, and keeps measuring with every run that ends before its kill, so the kills stay spread over the
-store as the machine's load changes."""
+Four X servers run the hundred runs side by side. Each times one whole run first; from then on its kills
+come at random within a second around a centre that follows the outcomes, so that about eight runs in ten
+are killed before their end and two end by themselves: the kills stay spread over the store as the
+machine's load changes."""
 
 import os
 import random
-import statistics
+import subprocess
 import threading
 import time
 
@@ -15,13 +16,14 @@ from harness import Program, XServer, make_data_folder
 
 MENU_FILES = ["_0000.dat", "_0002.dat", "_0004.dat"]
 RUNS, WORKERS = 100, 4
-# Kills from this long before the measured end to this long after it.
-BEFORE, AFTER = 0.6, 0.4
+KILLED_SHARE = 0.8  # of the runs, killed before their end
+SPREAD = 0.5  # seconds either side of the centre
+STEP = 0.1  # seconds the centre moves by after a run, in part
 
 
 def one_run(x, folder, runtime, delay=None):
     """A run answered with 3 and killed `delay` seconds after the key (never when None): whether the kill came
-    before the end, and the time from the key to the end when the program ended by itself."""
+    before the end, and the time from the key to the end."""
     (folder / "QM.CFG").write_bytes(b"OFF")
     run = Program(x, "soundsetup", folder, extra_env={"XDG_RUNTIME_DIR": str(runtime)})
     try:
@@ -29,8 +31,9 @@ def one_run(x, folder, runtime, delay=None):
         run.key("3")
         pressed = time.monotonic()
         if delay is not None:
-            time.sleep(max(0.0, pressed + delay - time.monotonic()))
-            if run.proc.poll() is None:
+            try:
+                run.proc.wait(timeout=max(0.0, pressed + delay - time.monotonic()))
+            except subprocess.TimeoutExpired:
                 run.proc.kill()
                 run.proc.wait()
                 return True, None
@@ -48,13 +51,11 @@ def worker(index, base, runs, results, errors):
         runtime = base / f"runtime{index}"
         runtime.mkdir(mode=0o700)  # only a private one keeps the keys to this worker
         rng = random.Random(index)
-        _, duration = one_run(x, folder, runtime)
-        durations = [duration]
+        _, centre = one_run(x, folder, runtime)
         for _ in range(runs):
-            expected = statistics.median(durations[-9:])
-            killed, duration = one_run(x, folder, runtime, rng.uniform(expected - BEFORE, expected + AFTER))
-            if duration is not None:
-                durations.append(duration)
+            killed, _ = one_run(x, folder, runtime, centre + rng.uniform(-SPREAD, SPREAD))
+            # Later after a kill, sooner after a run that ended first: the share killed settles at KILLED_SHARE.
+            centre += STEP * ((1 - KILLED_SHARE) if killed else -KILLED_SHARE)
             names = set(os.listdir(folder)) - set(MENU_FILES) - {"QM.CFG"}
             temps = {name for name in names if name.startswith(".")}
             for name in temps:

@@ -20,8 +20,6 @@ namespace {
 constexpr auto kRefreshPeriod = std::chrono::duration<double>(1.0 / kRefreshHz);
 // The desktop is filled to at most this share, so the window's frame fits too.
 constexpr double kComfortableShare = 0.9;
-constexpr int kConnectAttempts = 4;
-constexpr int kConnectRetryMs = 250;
 
 [[noreturn]] void NoDisplay(const char* what) {
   std::fprintf(stderr, "%s: cannot open a window: %s\n", display.title, what);
@@ -57,11 +55,7 @@ void InitVideo() {
   if (!chosen && !std::getenv("DISPLAY") && !wayland) NoDisplay("no DISPLAY is set");
   // With only an X display named, a dead one must not send SDL on to Wayland.
   if (!chosen && !wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  // A busy display server can turn a connection away for a moment: try again before giving up.
-  for (int attempt = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; ++attempt) {
-    if (attempt == kConnectAttempts) NoDisplay(SDL_GetError());
-    SDL_Delay(kConnectRetryMs);
-  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay(SDL_GetError());
   std::string_view driver = SDL_GetCurrentVideoDriver();
   if (!chosen && (driver == "offscreen" || driver == "dummy")) NoDisplay("no display server answers");
 }
