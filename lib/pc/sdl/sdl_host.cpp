@@ -9,7 +9,6 @@
 namespace pc::sdl {
 namespace {
 
-constexpr auto kRefreshPeriod = std::chrono::duration<double>(1.0 / kRefreshHz);
 // A button press this soon after the window got the focus is the click that gave it.
 constexpr uint32_t kFocusClickMs = 250;
 
@@ -20,8 +19,6 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       display.focusGainedAt = SDL_GetTicks();
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
       break;
     default:
       display.stale = true;  // exposed, resized, moved: draw it again

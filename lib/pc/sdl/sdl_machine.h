@@ -18,6 +18,7 @@
 namespace pc::sdl {
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kRefreshPeriod = std::chrono::duration<double>(1.0 / kRefreshHz);
 
 struct Display {
   SDL_Window* window = nullptr;

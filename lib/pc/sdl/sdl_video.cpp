@@ -17,7 +17,6 @@ Display display;
 
 namespace {
 
-constexpr auto kRefreshPeriod = std::chrono::duration<double>(1.0 / kRefreshHz);
 // The desktop is filled to at most this share, so the window's frame fits too.
 constexpr double kComfortableShare = 0.9;
 
