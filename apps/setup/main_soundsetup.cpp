@@ -3,6 +3,6 @@
 #include "setup/soundsetup.h"
 
 int main() {
-  return pc::RunOnDesktop({.name = "soundsetup", .heapLimit = pc::kSetupHeapLimit, .echoBreak = true},
+  return pc::RunOnDesktop({.name = "soundsetup", .heapLimit = pc::kSetupHeapLimit, .echoBreak = true, .usesMouse = true},
                           setup::Soundsetup);
 }

@@ -2,17 +2,16 @@
 
 #include <cstdio>
 
-#include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/run_control.h"
 
 namespace pc {
 
 void ConsoleWrite(std::string_view bytes) {
   // The console unit looks for a break before every write, as it does at a key read.
   if (keyboard.echoBreak) {
-    if (machine.host) machine.host->Pump();
-    CheckQuit();
+    PollInput();
     CheckBreak();
   }
   if (machine.console) {

@@ -16,6 +16,7 @@ struct DesktopProgram {
   size_t heapLimit = 0;
   MusicPlayer* music = nullptr;  // programs without music leave it null
   bool echoBreak = false;        // a break writes "^C" as the console unit does
+  bool usesMouse = false;        // the window captures the mouse from the first mode switch on
 };
 
 // Runs the body on the desktop machine and returns its exit code. Every way

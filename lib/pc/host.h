@@ -1,6 +1,7 @@
 // The host's side of the PC: the tick clock and the gathering of input.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace pc {
@@ -15,13 +16,14 @@ struct Host {
   // under way as the fraction: the whole number is the BIOS counter.
   virtual double TickTime() = 0;
   uint32_t Ticks() { return static_cast<uint32_t>(TickTime()); }
-  // Moves pending window, keyboard and mouse events into the keyboard buffer
-  // and the mouse counters. Called by every poll so the window keeps answering.
+  // Hands what the program drew to the screen and takes in the keys, breaks and
+  // mouse motion gathered since the last call. Decides nothing: the quit test
+  // that follows every pump is the program's (see run_control.h).
   virtual void Pump() = 0;
-  // Sleeps until something may have changed: the next tick, refresh or event.
-  virtual void Idle() = 0;
-  // The same, waking at the given tick time at the latest.
+  // Sleeps until the given tick time at the latest, or until input arrives.
   virtual void IdleUntil(double tickTime) = 0;
+  // The same, waking at the next tick at the latest.
+  void Idle() { IdleUntil(std::floor(TickTime()) + 1); }
 };
 
 }  // namespace pc

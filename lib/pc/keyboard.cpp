@@ -1,29 +1,14 @@
 #include "pc/keyboard.h"
 
-#include "pc/console.h"
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "pc/stop.h"
+#include "pc/run_control.h"
 
 namespace pc {
 
 KeyboardState keyboard;
-std::atomic<bool> quitRequested{false};
 
 namespace {
-
-void PumpInput() {
-  if (machine.host) machine.host->Pump();
-  CheckQuit();
-}
-
-[[noreturn]] void EndOnBreak() {
-  // Taken once: the "^C" written next must not meet the same break again.
-  keyboard.breakPressed = false;
-  quitRequested = false;
-  if (keyboard.echoBreak) ConsoleWrite("^C\r\n");
-  Exit(kExitBreak);
-}
 
 Key PopKey() {
   Key key = keyboard.buffer[keyboard.head];
@@ -42,22 +27,14 @@ void PushKey(Key key) {
 
 void ClearKeyboard() { keyboard = KeyboardState{.echoBreak = keyboard.echoBreak}; }
 
-void CheckQuit() {
-  if (quitRequested.load()) EndOnBreak();
-}
-
-void CheckBreak() {
-  if (keyboard.breakPressed) EndOnBreak();
-}
-
 bool StdinKeyWaiting() {
-  PumpInput();
+  PollInput();
   CheckBreak();
   return keyboard.count > 0;
 }
 
 bool KeyWaiting() {
-  PumpInput();
+  PollInput();
   // A break waits like a key, so the read that follows ends the program.
   return keyboard.pendingScan || keyboard.count > 0 || keyboard.breakPressed;
 }
@@ -68,7 +45,7 @@ uint8_t ReadKey() {
     return keyboard.pendingScanCode;
   }
   for (;;) {
-    PumpInput();
+    PollInput();
     CheckBreak();
     if (keyboard.count > 0) break;
     machine.host->Idle();

@@ -1,8 +1,7 @@
-// The BIOS keyboard buffer and the break flag, filled by the host from the window.
+// The BIOS keyboard buffer and the break flag, filled by the machine from the window.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 namespace pc {
@@ -26,11 +25,8 @@ struct KeyboardState {
 };
 
 extern KeyboardState keyboard;
-// Set from signal handlers and the window's close button: ends the program at
-// its next poll of any kind.
-extern std::atomic<bool> quitRequested;
 
-// Host side: a key press arrives. A full buffer drops it, as the BIOS does.
+// Machine side: a key press arrives. A full buffer drops it, as the BIOS does.
 void PushKey(Key key);
 void ClearKeyboard();
 
@@ -42,10 +38,5 @@ bool KeyWaiting();
 // BIOS INT 16h AH=00h as the console unit reads it: the character code, or 0
 // and then the scan code for a key without one. Waits for a key.
 uint8_t ReadKey();
-
-// Ends the program with 255 if a break is waiting (after "^C" when echoed).
-void CheckBreak();
-// Ends the program with 255 if the host asked it to quit; called at every pump.
-void CheckQuit();
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include "pc/heap.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
+#include "pc/run_control.h"
 #include "pc/stop.h"
 
 namespace pc {
@@ -23,12 +24,13 @@ ScriptedMachine::ScriptedMachine() {
 ScriptedMachine::~ScriptedMachine() { machine = Machine{}; }
 
 int ScriptedMachine::Run(const std::function<void()>& body) {
+  int code = 0;
   try {
     body();
-    return 0;
   } catch (const ProgramExit& exit) {
-    return exit.code;
+    code = exit.code;
   }
+  return ExitCodeAtEnd(code);
 }
 
 void ScriptedMachine::Key(double at, uint8_t ascii, uint8_t scan) {
@@ -41,14 +43,41 @@ void ScriptedMachine::LeftPress(double at) { script.push_back({.at = at, .kind =
 void ScriptedMachine::Break(double at) { script.push_back({.at = at, .kind = ScriptedInput::kBreak}); }
 
 void ScriptedMachine::AdvanceTo(double t) {
-  if (t > now) now = t;
+  if (t > now) {
+    now = t;
+    DrawWaitingFrame();
+  }
   if (now > timeLimit) throw std::runtime_error("scripted program ran past its time limit");
 }
 
-void ScriptedMachine::NextRefresh() {
+void ScriptedMachine::Draw(double at) {
+  shown.push_back({.at = at, .dac = dac, .memory = memory});
+  screenBusyUntil_ = at + drawRefreshes / kRefreshHz;
+}
+
+void ScriptedMachine::DrawWaitingFrame() {
+  // The screen takes the newest frame once it is free. (The frame drawn is the
+  // one of that moment: the program's state when time reached it.)
+  if (frameWaiting_ && now + 1e-12 >= screenBusyUntil_) {
+    frameWaiting_ = false;
+    Draw(screenBusyUntil_);
+  }
+}
+
+void ScriptedMachine::Publish() {
+  if (!frameChanged_ || mode != kModeGraphics) return;
+  frameChanged_ = false;
+  if (now + 1e-12 >= screenBusyUntil_) {
+    Draw(now);
+    return;
+  }
+  if (frameWaiting_) ++droppedFrames;
+  frameWaiting_ = true;
+}
+
+void ScriptedMachine::AwaitRefresh() {
   ++refreshes;
   AdvanceTo((std::floor(now * kRefreshHz + 1e-9) + 1) / kRefreshHz);
-  Pump();
 }
 
 void ScriptedMachine::SetMode(uint8_t newMode) {
@@ -57,21 +86,27 @@ void ScriptedMachine::SetMode(uint8_t newMode) {
   if (newMode == kModeGraphics) {
     memory.fill(0);
     dac.LoadDefault();
+    frameChanged_ = true;
+    Publish();
   }
 }
 
-void ScriptedMachine::SetDacBlock(int first, int count, const uint8_t* rgb) {
-  NextRefresh();
-  dac.SetBlock(first, count, rgb);
-  uploads.push_back({.at = now, .first = first, .count = count, .rgb = std::vector<uint8_t>(rgb, rgb + 3 * count)});
+DisplayMemory ScriptedMachine::Memory() {
+  frameChanged_ = true;
+  return DisplayMemory(memory);
 }
 
-void ScriptedMachine::WaitRefresh() { NextRefresh(); }
+void ScriptedMachine::StoreDacBlock(int first, int count, const uint8_t* rgb) {
+  dac.SetBlock(first, count, rgb);
+  frameChanged_ = true;
+  uploads.push_back({.at = now, .first = first, .count = count, .rgb = std::vector<uint8_t>(rgb, rgb + 3 * count)});
+}
 
 // A hair over, so that a time computed as a whole number of ticks counts as reached.
 double ScriptedMachine::TickTime() { return tickBase + now * kTicksPerSecond + 1e-9; }
 
 void ScriptedMachine::Pump() {
+  Publish();
   while (!script.empty() && script.front().at <= now + 1e-12) {
     ScriptedInput input = script.front();
     script.pop_front();
@@ -96,13 +131,11 @@ void ScriptedMachine::Pump() {
   }
 }
 
-void ScriptedMachine::Idle() { IdleUntil(std::floor(TickTime()) + 1); }
-
 void ScriptedMachine::IdleUntil(double tickTime) {
   double next = std::max(now, (tickTime - tickBase) / kTicksPerSecond);
   if (!script.empty() && script.front().at > now && script.front().at < next) next = script.front().at;
+  Publish();
   AdvanceTo(next);
-  Pump();
 }
 
 void ScriptedMachine::Init() { musicCalls.push_back({.op = "Init", .at = now}); }

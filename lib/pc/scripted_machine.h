@@ -58,6 +58,18 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   uint16_t playStatusToReport = kMusicPlaying;
   int refreshes = 0;
 
+  // The screen: what the program publishes at each poll is drawn, taking
+  // `drawRefreshes` refreshes a frame; a frame that comes while one is being
+  // drawn waits, and is dropped when a newer one comes before it is drawn.
+  int drawRefreshes = 0;
+  struct ShownFrame {
+    double at = 0;
+    Dac dac;
+    std::array<uint8_t, kScreenBytes> memory{};
+  };
+  std::vector<ShownFrame> shown;
+  int droppedFrames = 0;
+
   // Fresh keyboard, mouse, heap and break state; this machine installed as the PC.
   ScriptedMachine();
   ~ScriptedMachine() override;
@@ -72,13 +84,10 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
 
   // Video
   void SetMode(uint8_t mode) override;
-  void SetDacBlock(int first, int count, const uint8_t* rgb) override;
-  DisplayMemory Memory() override { return DisplayMemory(memory); }
-  void WaitRefresh() override;
+  DisplayMemory Memory() override;
   // Host
   double TickTime() override;
   void Pump() override;
-  void Idle() override;
   void IdleUntil(double tickTime) override;
   // Console
   void Write(std::string_view bytes) override { console.append(bytes); }
@@ -90,9 +99,19 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
             const std::string& moduleName) override;
   void Stop() override;
 
+ protected:
+  void AwaitRefresh() override;
+  void StoreDacBlock(int first, int count, const uint8_t* rgb) override;
+
  private:
   void AdvanceTo(double t);
-  void NextRefresh();
+  void Publish();
+  void DrawWaitingFrame();
+  void Draw(double at);
+
+  bool frameChanged_ = false;
+  bool frameWaiting_ = false;  // published while the screen was busy
+  double screenBusyUntil_ = 0;
 };
 
 }  // namespace pc

@@ -22,12 +22,20 @@ struct Video {
   virtual ~Video() = default;
   // INT 10h AH=00h. Mode 13h clears display memory and loads the default DAC.
   virtual void SetMode(uint8_t mode) = 0;
-  // INT 10h AX=1012h: takes effect at the next refresh and returns after it.
-  virtual void SetDacBlock(int first, int count, const uint8_t* rgb) = 0;
-  // A000:0000 in mode 13h; written directly, shown at the next refresh.
+  // A000:0000 in mode 13h; written directly, shown from the next frame on.
   virtual DisplayMemory Memory() = 0;
-  // Returns once the next refresh has been shown (pacing of polling loops).
-  virtual void WaitRefresh() = 0;
+
+  // INT 10h AX=1012h: the registers take effect at the next refresh and the
+  // call returns then, however long the host takes to draw that frame.
+  void SetDacBlock(int first, int count, const uint8_t* rgb);
+  // Returns at the start of the next refresh (pacing of polling loops).
+  void WaitRefresh();
+
+ protected:
+  // The machine's own clock: returns when the next refresh begins.
+  virtual void AwaitRefresh() = 0;
+  // The registers change now, at the refresh just begun.
+  virtual void StoreDacBlock(int first, int count, const uint8_t* rgb) = 0;
 };
 
 }  // namespace pc

@@ -8,6 +8,8 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/music.h"
+#include "pc/run_control.h"
+#include "pc/sdl/sdl_audio.h"
 #include "pc/sdl/sdl_machine.h"
 #include "pc/stop.h"
 
@@ -32,33 +34,32 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our handlers turn signals into a break
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "0");
-  static std::string title;
-  title = std::string("QUELMARDA - ") + program.name;
-  sdl::display.title = title.c_str();
+  SDL_Init(SDL_INIT_EVENTS);
+  const std::string title = std::string("QUELMARDA - ") + program.name;
 
-  static sdl::SdlVideo video;
-  static sdl::SdlHost host;
-  static sdl::TerminalConsole console;
-  static sdl::SdlAudio audio;
-  machine = Machine{.video = &video, .host = &host, .console = &console, .audio = &audio, .music = program.music};
+  sdl::SdlMachine desktop(title.c_str(), program.usesMouse);
+  sdl::TerminalConsole console;
+  sdl::SdlAudio audio;
+  machine = Machine{.video = &desktop, .host = &desktop, .console = &console, .audio = &audio, .music = program.music};
   heap.limit = program.heapLimit;
   keyboard.echoBreak = program.echoBreak;
-  SDL_Init(0);
   auto handover = HandoverFile();
   if (handover) TakeOverKeys(*handover);
 
-  int code = 0;
-  try {
-    body();
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  }
+  int code = desktop.Run([body] {
+    int code = 0;
+    try {
+      body();
+    } catch (const ProgramExit& exit) {
+      code = exit.code;
+    }
+    return ExitCodeAtEnd(code);
+  });
 
   // Whatever way the program ended: no sound, no window, no captured pointer.
   if (machine.music) machine.music->Stop();
   ReleaseHeap();
   audio.Close();
-  sdl::CloseWindow();
   console.Restore();
   // Keys left unread wait for the next program, as in the BIOS buffer; a break does not.
   if (handover) {

@@ -1,86 +1,153 @@
-// The desktop machine's parts. Private to lib/pc/sdl.
+// The desktop machine: the PC of the programs on SDL2. Private to lib/pc/sdl.
+//
+// The program runs on a thread of its own and keeps the machine's time: its
+// refreshes and ticks come from the host's monotonic clock, and it never waits
+// for a frame to be drawn. The process's main thread owns the window: it reads
+// the input, and draws the newest frame the program published whenever it is
+// free, dropping the frames it had no time for.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <optional>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
-#include "pc/audio.h"
 #include "pc/console.h"
 #include "pc/dac.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/scaler.h"
 #include "pc/video.h"
 
 namespace pc::sdl {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRefreshPeriod = std::chrono::duration<double>(1.0 / kRefreshHz);
 
-struct Display {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;   // 320x200, one texel per pixel
-  SDL_Texture* upscaled = nullptr;  // the picture enlarged by a whole factor, sharp
-  int upscale = 0;
+// What the program has put on the screen.
+struct Frame {
   uint8_t mode = kModeText80;
   std::array<uint8_t, kScreenBytes> memory{};
   Dac dac;
-  std::array<uint8_t, kScreenBytes> shown{};  // display memory as last presented
-  bool dirty = false;  // display memory may have been written since
-  bool stale = false;  // the window must be drawn again whatever the memory holds
-  Clock::time_point refreshOrigin{};
-  int64_t lastRefresh = 0;  // the refresh the last paced frame went to
-  Clock::time_point lastPresent{};
-  const char* title = "QUELMARDA";
-  // Mouse capture and the conversion of window motion into mickeys.
+};
+
+// Input the window gathered for the program, taken at its next poll.
+struct GatheredInput {
+  std::vector<Key> keys;
+  bool breakPressed = false;
+  int32_t motionX = 0, motionY = 0;
+  uint32_t leftPresses = 0;
+};
+
+// Frames drawn, for the benchmark (QM_FRAME_LOG names a file to write them to).
+struct DrawStats {
+  bool cpu = false;
+  int frames = 0;
+  double wallSeconds = 0, cpuSeconds = 0;
+};
+
+// The window and how frames reach it; the main thread's alone.
+struct Window {
+  SDL_Window* window = nullptr;
+  // The GPU path: a texture of the picture, enlarged sharply by a whole factor,
+  // then smoothly to the 4:3 rectangle.
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* picture = nullptr;
+  SDL_Texture* upscaled = nullptr;
+  int upscale = 0;
+  // The CPU path, where OpenGL is drawn in software: the same look made by the
+  // CPU in the window's own surface, shown through X11 shared memory.
+  bool cpuDrawn = false;
+  SDL_Surface* surface = nullptr;  // as last drawn into; SDL owns it
+  int surfaceW = 0, surfaceH = 0;
+  Scaler scaler;
+  PictureRect rect;
+  // What is on the screen, and the newest frame taken to draw.
+  Frame shown, next;
+  uint64_t shownVersion = 0;
+  bool stale = false;  // exposed, resized: draw again whatever the frame holds
+  // Mouse capture.
   bool grabbed = false;
   uint32_t focusGainedAt = 0;
-  int64_t carryX = 0, carryY = 0;  // motion not yet a whole mickey, in 1/(picture size x window size)
+  MickeyCarry carry;
+  DrawStats stats;
 };
 
-extern Display display;
-
-Clock::time_point NextRefresh(Clock::time_point after);
-// Sleeps until the refresh that the next frame of a paced run is shown at.
-void WaitForRefreshSlot();
-void Present();
-// Presents only when the window needs it or display memory really changed, so an
-// idle program costs next to nothing.
-void PresentIfChanged();
-void OpenWindow();
-void CloseWindow();
-void ToggleFullscreen();
-void UpdateMouseGrab();
-void HandleMouseMotion(const SDL_MouseMotionEvent& motion);
-// Where the picture lies in the window's drawable area (4:3, letterboxed).
-SDL_Rect PictureRect(int outputW, int outputH);
-
-// A key press in the window as the BIOS would buffer it; none for keys that
-// only change the shift state.
-std::optional<Key> TranslateKey(const SDL_Keysym& key);
-
-class SdlVideo : public Video {
+class SdlMachine final : public Video, public Host {
  public:
+  SdlMachine(const char* title, bool usesMouse);
+  ~SdlMachine() override;
+
+  // Runs the body on the program's thread while this thread serves the window;
+  // returns when the body has ended, with its exit code. The window is closed then.
+  int Run(const std::function<int()>& body);
+
+  // The program's thread.
   void SetMode(uint8_t mode) override;
-  void SetDacBlock(int first, int count, const uint8_t* rgb) override;
   DisplayMemory Memory() override;
-  void WaitRefresh() override;
-};
-
-class SdlHost : public Host {
- public:
-  SdlHost();
   double TickTime() override;
   void Pump() override;
-  void Idle() override;
   void IdleUntil(double tickTime) override;
 
+ protected:
+  void AwaitRefresh() override;
+  void StoreDacBlock(int first, int count, const uint8_t* rgb) override;
+
  private:
-  Clock::time_point start_;
+  // The program's thread.
+  void Publish();
+  void WakeWindow();
+  // The main thread.
+  void Serve();
+  void ServeModeRequest();
+  void WaitForWork();
+  void HandleEvent(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& event);
+  void HandleMotion(const SDL_MouseMotionEvent& motion);
+  void UpdateGrab();
+  void DrawNewest();
+  bool OpenWindow(std::string& error);
+  void CloseWindow();
+  void ToggleFullscreen();
+  void Draw(const Frame& frame);
+  void DrawBlack();
+  void DrawOnGpu(const Frame& frame);
+  void DrawOnCpu(const Frame& frame);
+  void ChooseDrawPath();
+  void WriteDrawStats() const;
+
+  const std::string title_;
+  const bool usesMouse_;
+  const Clock::time_point start_;
+
+  // The program's thread: the machine as the program sees it.
+  Frame frame_;
+  bool frameChanged_ = false;
+  int64_t refresh_ = 0;       // the refresh the program last waited for
+  Clock::duration late_{};    // how late it woke up for it
+
+  // Between the two threads.
+  std::mutex lock_;
+  std::condition_variable programWake_, windowWake_;
+  Frame published_;
+  uint64_t publishedVersion_ = 0;
+  GatheredInput input_;
+  bool inputArrived_ = false;
+  uint8_t requestedMode_ = kModeText80;
+  uint64_t modeRequests_ = 0, modeRequestsServed_ = 0;
+  std::string modeError_;
+  bool windowOpen_ = false;
+  bool bodyDone_ = false;
+  uint32_t wakeEvent_ = 0;
+
+  // The main thread.
+  Window win_;
 };
 
 class TerminalConsole : public Console {
@@ -92,19 +159,6 @@ class TerminalConsole : public Console {
 
  private:
   bool bright_ = false;
-};
-
-class SdlAudio : public AudioOut {
- public:
-  bool Present() override;
-  bool Open(int rate, int blockSamples, AudioFill fill) override;
-  void Close() override;
-
- private:
-  static void Callback(void* self, Uint8* stream, int len);
-  std::optional<bool> present_;
-  SDL_AudioDeviceID device_ = 0;
-  AudioFill fill_;
 };
 
 }  // namespace pc::sdl

@@ -1,0 +1,98 @@
+#include "pc/scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pc {
+namespace {
+
+// The largest factor the GPU path enlarges by; beyond it the smoothing is finer than a pixel anyway.
+constexpr int kMaxSharpFactor = 12;
+constexpr uint32_t kFullWeight = 256;
+
+// Two pixels mixed lane by lane: (256 - wb) parts of a and wb parts of b.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t wb) {
+  const uint32_t wa = kFullWeight - wb;
+  const uint32_t low = (((a & 0x00FF00FFu) * wa + (b & 0x00FF00FFu) * wb) >> 8) & 0x00FF00FFu;
+  const uint32_t high = (((a >> 8) & 0x00FF00FFu) * wa + ((b >> 8) & 0x00FF00FFu) * wb) & 0xFF00FF00u;
+  return low | high;
+}
+
+}  // namespace
+
+PictureRect PictureRectFor(int outputW, int outputH) {
+  int w = outputW, h = outputH;
+  if (w * 3 > h * 4) {
+    w = h * 4 / 3;
+  } else {
+    h = w * 3 / 4;
+  }
+  return PictureRect{(outputW - w) / 2, (outputH - h) / 2, w, h};
+}
+
+int SharpFactorFor(int pictureH) { return std::clamp((pictureH + kScreenHeight - 1) / kScreenHeight, 1, kMaxSharpFactor); }
+
+AxisMap MapAxis(int sourcePixels, int outputPixels, int factor) {
+  // As a linear filter samples the whole-factor enlargement at each output
+  // pixel's centre: between two enlarged pixels of the same source pixel the
+  // result is that pixel, across an edge a mix of the two.
+  AxisMap map;
+  map.source.resize(size_t(std::max(outputPixels, 0)));
+  map.weight.resize(map.source.size());
+  const int enlarged = sourcePixels * factor;
+  for (int i = 0; i < outputPixels; ++i) {
+    double u = (i + 0.5) * enlarged / outputPixels - 0.5;
+    u = std::clamp(u, 0.0, double(enlarged - 1));
+    const int t0 = int(std::floor(u));
+    const int t1 = std::min(t0 + 1, enlarged - 1);
+    const int s0 = t0 / factor, s1 = t1 / factor;
+    const auto weight = uint16_t(std::lround((u - t0) * kFullWeight));
+    map.source[i] = uint16_t(s0);
+    map.weight[i] = s1 == s0 ? 0 : weight;
+    if (map.weight[i] == kFullWeight) {
+      map.source[i] = uint16_t(s1);
+      map.weight[i] = 0;
+    }
+  }
+  return map;
+}
+
+void PrepareScaler(Scaler& scaler, int w, int h) {
+  const int factor = SharpFactorFor(h);
+  scaler.w = w;
+  scaler.h = h;
+  scaler.columns = MapAxis(kScreenWidth, w, factor);
+  scaler.rows = MapAxis(kScreenHeight, h, factor);
+  scaler.expanded.assign(size_t(kScreenHeight) * size_t(std::max(w, 0)), 0);
+}
+
+void ScalePicture(Scaler& scaler, std::span<const uint8_t, kScreenBytes> memory,
+                  const std::array<uint32_t, kDacColours>& colours, uint32_t* out, int pitch) {
+  const int w = scaler.w;
+  const uint16_t* column = scaler.columns.source.data();
+  const uint16_t* columnWeight = scaler.columns.weight.data();
+  // Each source row once, enlarged across; then each output row is one of them
+  // copied, or on an edge two of them mixed.
+  for (int r = 0; r < kScreenHeight; ++r) {
+    const uint8_t* source = memory.data() + r * kScreenWidth;
+    uint32_t* row = scaler.expanded.data() + size_t(r) * w;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = colours[source[column[x]]];
+      row[x] = columnWeight[x] == 0 ? a : Mix(a, colours[source[column[x] + 1]], columnWeight[x]);
+    }
+  }
+  for (int y = 0; y < scaler.h; ++y) {
+    uint32_t* target = out + size_t(y) * pitch;
+    const uint32_t* first = scaler.expanded.data() + size_t(scaler.rows.source[y]) * w;
+    const uint32_t weight = scaler.rows.weight[y];
+    if (weight == 0) {
+      std::memcpy(target, first, size_t(w) * sizeof(uint32_t));
+    } else {
+      const uint32_t* next = first + w;
+      for (int x = 0; x < w; ++x) target[x] = Mix(first[x], next[x], weight);
+    }
+  }
+}
+
+}  // namespace pc

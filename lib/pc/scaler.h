@@ -1,0 +1,48 @@
+// The 320x200 picture enlarged to the window's size by the CPU: 4:3 in a
+// black letterbox, with the look of a sharp enlargement by a whole factor that
+// is then smoothed down to the size (square pixels, rows of even height, edges
+// blended over one pixel at most).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pc/video.h"
+
+namespace pc {
+
+struct PictureRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where the picture lies in a drawable area of that size: 4:3, centred.
+PictureRect PictureRectFor(int outputW, int outputH);
+
+// The whole factor the picture is first enlarged by for an output this tall.
+int SharpFactorFor(int pictureH);
+
+// For each output pixel along one axis: the source pixel and the weight (of 256)
+// of the one after it. Only pixels on an edge between two source pixels have a weight.
+struct AxisMap {
+  std::vector<uint16_t> source;
+  std::vector<uint16_t> weight;
+};
+
+AxisMap MapAxis(int sourcePixels, int outputPixels, int factor);
+
+struct Scaler {
+  int w = 0, h = 0;  // the picture's size in the output
+  AxisMap columns, rows;
+  std::vector<uint32_t> expanded;  // each source row enlarged to w pixels
+};
+
+void PrepareScaler(Scaler& scaler, int w, int h);
+
+// Fills w x h pixels at `out` (rows `pitch` pixels apart) from display memory,
+// through a colour table of 32-bit pixels with 8-bit channels in any order.
+void ScalePicture(Scaler& scaler, std::span<const uint8_t, kScreenBytes> memory,
+                  const std::array<uint32_t, kDacColours>& colours, uint32_t* out, int pitch);
+
+}  // namespace pc
