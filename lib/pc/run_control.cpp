@@ -44,10 +44,13 @@ void CheckBreak() {
 }
 
 int ExitCodeAtEnd(int code) {
-  if (code == kExitBreak) return code;
-  if (machine.host) machine.host->Pump();  // a Ctrl+C typed in the last moments counts too
-  if (!StopPending()) return code;
-  TakeStop();
+  if (code != kExitBreak) {
+    if (machine.host) machine.host->Pump();  // a Ctrl+C typed in the last moments counts too
+    if (!StopPending()) return code;
+    TakeStop();
+  }
+  // A break is never handed on, nor the keys typed before it.
+  ClearKeyboard();
   return kExitBreak;
 }
 

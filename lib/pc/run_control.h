@@ -18,7 +18,8 @@ void CheckBreak();
 // Ends the program with 255 if the host asked it to quit.
 void CheckQuit();
 // The exit code a program leaves with: a break or a quit still pending when it
-// ends makes it 255, so that whoever started it stops too.
+// ends makes it 255, so that whoever started it stops too. A program that ends
+// with 255 leaves no keys in the buffer for the next one.
 int ExitCodeAtEnd(int code);
 
 }  // namespace pc

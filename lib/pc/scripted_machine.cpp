@@ -41,6 +41,7 @@ void ScriptedMachine::Motion(double at, int dx, int dy) {
 }
 void ScriptedMachine::LeftPress(double at) { script.push_back({.at = at, .kind = ScriptedInput::kLeftPress}); }
 void ScriptedMachine::Break(double at) { script.push_back({.at = at, .kind = ScriptedInput::kBreak}); }
+void ScriptedMachine::Quit(double at) { script.push_back({.at = at, .kind = ScriptedInput::kQuit}); }
 
 void ScriptedMachine::AdvanceTo(double t) {
   if (t > now) {

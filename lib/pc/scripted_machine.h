@@ -81,6 +81,8 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   void Motion(double at, int dx, int dy);
   void LeftPress(double at);
   void Break(double at);
+  // The window's close button or a signal.
+  void Quit(double at);
 
   // Video
   void SetMode(uint8_t mode) override;

@@ -27,7 +27,7 @@ EXIT_TIMEOUT = 60
 class XServer:
     """A private Xvfb, so tests can run side by side."""
 
-    def __init__(self, width=1280, height=1024, noreset=True):
+    def __init__(self, width=1280, height=1024, noreset=True, window_manager=False):
         # An X server resets when its last client leaves, and refuses connections meanwhile: a program
         # that connects just then cannot open its window. noreset keeps it up between clients.
         read_end, write_end = os.pipe()
@@ -46,6 +46,17 @@ class XServer:
         self.display = ":" + number.decode().strip()
         # Keys left in the keyboard buffer pass between programs of this server only.
         self.runtime_dir = tempfile.mkdtemp(prefix="qm-runtime-")
+        # Fullscreen is the window manager's to grant: a small one, for the tests that need it.
+        self.window_manager = None
+        if window_manager:
+            self.window_manager = subprocess.Popen(["evilwm", "-snap", "0"], env=self.env(),
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 30
+            while b"window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                                                     capture_output=True).stdout:
+                if time.monotonic() > deadline or self.window_manager.poll() is not None:
+                    raise RuntimeError("the window manager did not start")
+                time.sleep(0.02)
 
     def xdotool(self, *args, check=True):
         try:
@@ -63,6 +74,9 @@ class XServer:
         return env
 
     def close(self):
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait(timeout=10)
         self.proc.terminate()
         self.proc.wait(timeout=10)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
@@ -125,6 +139,16 @@ class Program:
                 raise AssertionError(f"ended with {self.proc.returncode} before its window appeared")
             time.sleep(0.02)
         raise AssertionError("no window appeared")
+
+    def wait_window_gone(self, timeout=EXIT_TIMEOUT):
+        """Waits until the program's window is no longer shown."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            ids = self.x.xdotool("search", "--onlyvisible", "--name", "^" + self.title + "$", check=False).split()
+            if self.window not in ids:
+                return
+            time.sleep(0.01)
+        raise AssertionError("the window stayed")
 
     def wait_exit(self, timeout=EXIT_TIMEOUT):
         out, err = self.proc.communicate(timeout=timeout)
@@ -193,12 +217,17 @@ class Program:
 class Menu:
     """soundsetup in a window, with its pointer moved by real mouse motion."""
 
-    def __init__(self, x, folder):
-        self.run = Program(x, "soundsetup", folder)
-        self.run.wait_window()
+    def __init__(self, x, folder, run=None):
+        """A fresh menu, waited for until its pointer shows; or, given a run already started, only the
+        helpers that find the pointer."""
         self.menu = expected_picture(folder, "_0000.dat", "_0002.dat")
         # The sprite's top-left pixel is the pointer's tip.
         self.tip_rgb = colour_of(folder, "_0002.dat", (folder / "_0004.dat").read_bytes()[0])
+        if run is not None:
+            self.run = run
+            return
+        self.run = Program(x, "soundsetup", folder)
+        self.run.wait_window()
         self.run.wait_picture(lambda p: self.pointer_at(p, 10, 10) or self.tip_anywhere(p))
         _, _, width, height = self.run.geometry()
         picture_w, picture_h = min(width, height * 4 // 3), min(height, width * 3 // 4)

@@ -61,11 +61,8 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   ReleaseHeap();
   audio.Close();
   console.Restore();
-  // Keys left unread wait for the next program, as in the BIOS buffer; a break does not.
-  if (handover) {
-    if (code == kExitBreak) ClearKeyboard();
-    HandOverKeys(*handover);
-  }
+  // Keys left unread wait for the next program, as in the BIOS buffer.
+  if (handover) HandOverKeys(*handover);
   SDL_Quit();
   machine = Machine{};
   return code;

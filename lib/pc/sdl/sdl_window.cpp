@@ -228,8 +228,9 @@ bool SdlMachine::OpenWindow(std::string& error) {
   if (!InitVideo(error)) return false;
   int scale = InitialScale();
   // Made for OpenGL from the start where it can be: SDL's renderer would
-  // otherwise destroy the window and map a new one.
-  const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // otherwise destroy the window and map a new one. Shown once it can draw, so
+  // it never shows anything but the program's frames.
+  const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   for (uint32_t extra : {uint32_t{SDL_WINDOW_OPENGL}, uint32_t{0}}) {
     win_.window = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                                    240 * scale, flags | extra);
@@ -248,6 +249,7 @@ bool SdlMachine::OpenWindow(std::string& error) {
     CloseWindow();
     return false;
   }
+  SDL_ShowWindow(win_.window);
   return true;
 }
 

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "pc/mouse.h"
+#include "pc/scaler.h"
+
+namespace {
+
+TEST(PictureRect, Is4By3AndCentred) {
+  struct Case {
+    int w, h;
+    pc::PictureRect want;
+  };
+  for (const Case& c : {Case{960, 720, {0, 0, 960, 720}}, Case{3840, 2160, {480, 0, 2880, 2160}},
+                        Case{1000, 1000, {0, 125, 1000, 750}}}) {
+    pc::PictureRect got = pc::PictureRectFor(c.w, c.h);
+    EXPECT_EQ(got.x, c.want.x);
+    EXPECT_EQ(got.y, c.want.y);
+    EXPECT_EQ(got.w, c.want.w);
+    EXPECT_EQ(got.h, c.want.h);
+  }
+}
+
+// Output pixels per source pixel along an axis, counting a blended pixel for the one it mostly shows.
+std::vector<int> Spans(const pc::AxisMap& map, int sourcePixels) {
+  std::vector<int> spans(sourcePixels, 0);
+  for (size_t i = 0; i < map.source.size(); ++i) ++spans[map.source[i] + (map.weight[i] > 128 ? 1 : 0)];
+  return spans;
+}
+
+TEST(MapAxis, SourcePixelsGetEvenSpansAndOnlyEdgesAreBlended) {
+  for (int out : {720, 960, 1080, 1920, 2160}) {
+    SCOPED_TRACE(out);
+    const int factor = pc::SharpFactorFor(out);
+    pc::AxisMap rows = pc::MapAxis(pc::kScreenHeight, out, factor);
+    std::vector<int> spans = Spans(rows, pc::kScreenHeight);
+    auto [least, most] = std::minmax_element(spans.begin(), spans.end());
+    EXPECT_LE(*most - *least, 1) << "rows of even height";
+    int blended = int(std::count_if(rows.weight.begin(), rows.weight.end(), [](uint16_t w) { return w != 0; }));
+    EXPECT_LE(blended, pc::kScreenHeight) << "at most one blended row per edge";
+    // The centre of every source row shows that row alone.
+    for (int r = 0; r < pc::kScreenHeight; ++r) {
+      int centre = int((r + 0.5) * out / pc::kScreenHeight);
+      EXPECT_EQ(rows.source[centre], r);
+      EXPECT_EQ(rows.weight[centre], 0);
+    }
+  }
+}
+
+TEST(ScalePicture, FillsTheRectangleWithSharpPixelsAndMixesOnlyAtEdges) {
+  // Columns alternate colours 1 and 2; colour 1 pure red, 2 pure blue.
+  std::array<uint8_t, pc::kScreenBytes> memory{};
+  for (int i = 0; i < pc::kScreenBytes; ++i) memory[i] = uint8_t(1 + (i % pc::kScreenWidth) % 2);
+  std::array<uint32_t, pc::kDacColours> colours{};
+  colours[1] = 0xFFFF0000u;
+  colours[2] = 0xFF0000FFu;
+  pc::Scaler scaler;
+  const int w = 1280, h = 960;
+  pc::PrepareScaler(scaler, w, h);
+  std::vector<uint32_t> out(size_t(w) * h, 0xDEADBEEFu);
+  pc::ScalePicture(scaler, memory, colours, out.data(), w);
+  int pure = 0, mixed = 0;
+  for (uint32_t pixel : out) {
+    ASSERT_NE(pixel, 0xDEADBEEFu) << "every pixel of the rectangle is drawn";
+    EXPECT_EQ(pixel & 0xFF000000u, 0xFF000000u);
+    EXPECT_EQ(pixel & 0x0000FF00u, 0u) << "no green comes out of red and blue";
+    if (pixel == colours[1] || pixel == colours[2]) {
+      ++pure;
+    } else {
+      ++mixed;
+    }
+  }
+  EXPECT_GT(pure, 3 * mixed);
+  // Column 0's centre (x = 2) is red, column 1's (x = 6) blue, in every row.
+  for (int y = 0; y < h; y += 97) {
+    EXPECT_EQ(out[size_t(y) * w + 2], colours[1]);
+    EXPECT_EQ(out[size_t(y) * w + 6], colours[2]);
+  }
+}
+
+TEST(TakeHostMotion, OneMickeyPerPicturePixelWithTheRemainderCarried) {
+  // A 960x720 picture in a window of the same size: three host pixels a mickey across,
+  // 3.6 down. High DPI: a window of 480x360 units drawn at 960x720 pixels.
+  struct Case {
+    pc::MotionScale scale;
+    int dx, dy, steps;
+    int wantX, wantY;
+  };
+  const Case cases[] = {
+      {pc::MotionScaleFor(960, 720, 960, 720, 960, 720), 1, 1, 36, 12, 10},
+      {pc::MotionScaleFor(960, 720, 960, 720, 960, 720), -1, -1, 36, -12, -10},
+      {pc::MotionScaleFor(960, 720, 480, 360, 960, 720), 1, 1, 18, 12, 10},
+      {pc::MotionScaleFor(0, 0, 960, 720, 960, 720), 5, 5, 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    pc::MickeyCarry carry;
+    int32_t totalX = 0, totalY = 0;
+    for (int i = 0; i < c.steps; ++i) {
+      int32_t x, y;
+      pc::TakeHostMotion(carry, c.scale, c.dx, c.dy, x, y);
+      totalX += x;
+      totalY += y;
+    }
+    EXPECT_EQ(totalX, c.wantX);
+    EXPECT_EQ(totalY, c.wantY);
+  }
+}
+
+}  // namespace
