@@ -27,12 +27,12 @@ EXIT_TIMEOUT = 60
 class XServer:
     """A private Xvfb, so tests can run side by side."""
 
-    def __init__(self, width=1280, height=1024, noreset=True, window_manager=False):
+    def __init__(self, width=1280, height=1024, noreset=True, window_manager=False, command_prefix=()):
         # An X server resets when its last client leaves, and refuses connections meanwhile: a program
         # that connects just then cannot open its window. noreset keeps it up between clients.
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+            [*command_prefix, "Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
              *(["-noreset"] if noreset else [])],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)

@@ -395,6 +395,63 @@ class PixelWatch:
         return (self.last - self.first) / (self.samples - 1) * 1000
 
 
+# --- logoshow's fades as seen on the screen ----------------------------------------------------------------
+
+FADE_SIZES = [  # (label, screen, fullscreen)
+    ("960×720 window", (1280, 1024), False),
+    ("1280×960 window", (1600, 1200), False),
+    ("1920×1080 fullscreen", (1920, 1080), True),
+    ("3840×2160 fullscreen", (3840, 2160), True),
+]
+CONDITIONS = ["quiet", "2 cores", "all cores busy"]
+
+
+def fades_seen(seen):
+    """The two fades and the hold from the levels one pixel showed, [(time, level)], when its component is 64
+    in the palette: 0, then 1..63 and 0 (fade-in steps 1..64), the hold at 0, then 63..0 (fade-out steps 1..64).
+    A fade's 64 steps take (last - first) * 64 / (steps between them); a frame the screen dropped is a step
+    that was never seen."""
+    rise = next((i for i, (_, level) in enumerate(seen) if level > 0), None)
+    if rise is None:
+        raise MeasureError("logoshow: the fade-in was not seen")
+    top = next((i for i in range(rise, len(seen)) if seen[i][1] == 0), None)
+    if top is None:
+        raise MeasureError("logoshow: step 64 of the fade-in was not seen")
+    fall = next((i for i in range(top, len(seen)) if seen[i][1] > 0), None)
+    if fall is None:
+        raise MeasureError("logoshow: the fade-out was not seen")
+    end = next((i for i in range(fall, len(seen)) if seen[i][1] == 0), None)
+    if end is None:
+        raise MeasureError("logoshow: the end of the fade-out was not seen")
+    first_in, first_out = seen[rise][1], seen[fall][1]
+    fade_in = (seen[top][0] - seen[rise][0]) * FADE_STEPS / (FADE_STEPS - first_in)
+    fade_out = (seen[end][0] - seen[fall][0]) * FADE_STEPS / first_out
+    # The hold runs from step 64 of the fade-in to step 1 of the fade-out.
+    hold = seen[fall][0] - seen[top][0] - (FADE_STEPS - 1 - first_out) / REFRESH_HZ
+    return {"fade_in": fade_in, "fade_out": fade_out, "hold": hold,
+            "shown_in": top - rise + 1, "shown_out": end - fall + 1}
+
+
+def time_row(label, condition, results):
+    fade_ideal = FADE_STEPS / REFRESH_HZ
+    hold_ideal = 36 * TICK
+
+    def mean(key):
+        return statistics.mean(r[key] for r in results)
+
+    def worst_ratio(key, ideal):
+        return max((r[key] / ideal for r in results), key=lambda ratio: abs(ratio - 1))
+
+    ratios = [worst_ratio("fade_in", fade_ideal), worst_ratio("fade_out", fade_ideal), worst_ratio("hold", hold_ideal)]
+    meets = all(abs(ratio - 1) <= 0.01 for ratio in ratios)
+    shown_in, shown_out = min(r["shown_in"] for r in results), min(r["shown_out"] for r in results)
+    return (label, condition, f"{mean('fade_in') * 1000:.1f} ms ({ratios[0]:.4f})",
+            f"{mean('fade_out') * 1000:.1f} ms ({ratios[1]:.4f})", f"{mean('hold') / TICK:.2f} ticks ({ratios[2]:.4f})",
+            f"{shown_in} / {FADE_STEPS - shown_in}", f"{shown_out} / {FADE_STEPS - shown_out}",
+            f"{statistics.median(r['cpu_ms'] for r in results):.2f} ms ({results[0]['path']})",
+            f"{statistics.median(r['wall_ms'] for r in results):.2f} ms", yes_no(meets))
+
+
 # --- the measurements --------------------------------------------------------------------------------------
 
 class Bench:
@@ -413,6 +470,8 @@ class Bench:
         self.client = XClient(self.x.display)
         self.memory = {}
         self.first_frame = {}
+        self.time_rows = []
+        self.frame_costs = []
 
     def close(self):
         self.client.close()
@@ -449,50 +508,76 @@ class Bench:
         watch.maps.append((mapped, None))
         return watch
 
-    # logoshow: fade-in, hold, fade-out, peak memory.
-    def logoshow(self):
-        runs = 1 if self.quick else 8
+    # logoshow's fades and hold at every screen size, on a quiet machine, on two cores and with every core busy.
+    def vga_time(self):
+        sizes = FADE_SIZES[:1] if self.quick else FADE_SIZES
+        conditions = CONDITIONS[:1] if self.quick else CONDITIONS
+        runs = 1 if self.quick else 3
+        for label, screen, fullscreen in sizes:
+            for condition in conditions:
+                if condition == "2 cores" and len(os.sched_getaffinity(0)) < 2:
+                    continue
+                results = [self.logo_run(screen, fullscreen, condition) for _ in range(runs)]
+                self.time_rows.append(time_row(label, condition, results))
+            if not self.quick:
+                # The path the renderer would take without the CPU path: what one frame costs there.
+                result = self.logo_run(screen, fullscreen, "quiet", draw="gpu")
+                self.frame_costs.append((label, result["path"], result["cpu_ms"], result["wall_ms"]))
+
+    def logo_folder(self):
+        """The sample set with the watched colour's brightest component set to 64: the DAC keeps six bits, so
+        that pixel changes at every one of the 64 steps of both fades (step 64 of the fade-in shows as 0)."""
         folder = self.folder("logo", b"OFF")
         indices, levels = picture_levels(folder, "kvx.scr", "kvx.clr")
-        px, py, channel, top = choose_pixel(indices, levels)
-        step_ideal = 1 / REFRESH_HZ
-        fade_in, fade_out, hold, rss, steps = [], [], [], [], []
-        for _ in range(runs):
-            child = self.start("logoshow", folder)
+        px, py, channel, _ = choose_pixel(indices, levels)
+        palette = bytearray((folder / "kvx.clr").read_bytes())
+        palette[3 * int(indices[py, px]) + channel] = FADE_STEPS
+        (folder / "kvx.clr").write_bytes(bytes(palette))
+        return folder, px, py, channel
+
+    def logo_run(self, screen, fullscreen, condition, draw=None):
+        folder, px, py, channel = self.logo_folder()
+        pin = ["taskset", "-c", ",".join(map(str, sorted(os.sched_getaffinity(0))[:2]))] if condition == "2 cores" \
+            else []
+        server = XServer(*screen, window_manager=fullscreen, command_prefix=pin)
+        client = XClient(server.display)
+        burners = []
+        frame_log = self.work / "frames.txt"
+        try:
+            if condition == "all cores busy":
+                burners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in os.sched_getaffinity(0)]
+            env = server.env()
+            env["QM_FRAME_LOG"] = str(frame_log)
+            if fullscreen:
+                env["QM_FULLSCREEN"] = "1"
+            if draw:
+                env["QM_DRAW"] = draw
+            client.drain()
+            child = Child(pin + [str(self.bin / "logoshow")], folder, env)
             try:
-                watch = self.watch(child, "QUELMARDA - logoshow", (px, py))
+                if fullscreen:
+                    watch = PixelWatch(client, "QUELMARDA - logoshow", child, (0, 0, *screen), (px, py))
+                else:
+                    mapped, _, geometry = client.wait_map("QUELMARDA - logoshow", child)
+                    watch = PixelWatch(client, "QUELMARDA - logoshow", child, geometry, (px, py))
                 watch.run()
                 child.wait()
             finally:
                 child.kill()
             self.poll_ms.append(watch.interval_ms())
-            rss.append(child.max_rss_mib())
-            seen = [(t, value_level(channel_of(v, channel))) for t, v in watch.shown()]
-            peak = [i for i, (_, level) in enumerate(seen) if level == top]
-            if not peak:
-                raise MeasureError(f"logoshow: level {top} never shown at ({px},{py})")
-            rising, falling = seen[:peak[0] + 1], seen[peak[-1]:]
-            first_up = next(((t, k) for t, k in rising if k > 0), None)
-            t_full = seen[peak[0]][0]
-            if first_up is None or first_up[1] >= top:
-                raise MeasureError("logoshow: the fade-in was not seen step by step")
-            step_in = (t_full - first_up[0]) / (top - first_up[1])
-            fade_in.append(step_in * FADE_STEPS)
-            first_down = next(((t, k) for t, k in falling if k < top), None)
-            last_down = next(((t, k) for t, k in falling if k == 0), None)
-            if first_down is None or last_down is None or last_down[1] >= first_down[1]:
-                raise MeasureError("logoshow: the fade-out was not seen step by step")
-            fade_out.append((last_down[0] - first_down[0]) / (first_down[1] - last_down[1]) * FADE_STEPS)
-            # Level `top` is step top-1 of 0..63: the fade-in ends 64-top steps later.
-            end_of_fade_in = t_full + (FADE_STEPS - top) * step_in
-            hold.append(first_down[0] - end_of_fade_in)
-            steps.extend(b[0] - a[0] for a, b in zip(rising, rising[1:]) if a[1] > 0)
-        self.notes.append(f"logoshow: pixel ({px},{py}) of the picture, component {'RGB'[channel]} up to level "
-                          f"{top}; {runs} run(s); fade-in steps {describe_steps(steps, step_ideal)}")
-        self.duration_row("logoshow fade-in (64 steps)", fade_in, FADE_STEPS * step_ideal, "64 / 70.086 Hz")
-        self.duration_row("logoshow fade-out (64 steps)", fade_out, FADE_STEPS * step_ideal, "64 / 70.086 Hz")
-        self.duration_row("logoshow hold, WaitSeconds(2)", hold, 36 * TICK, "36 ticks")
-        self.memory["logoshow"] = statistics.median(rss)
+            self.memory.setdefault("logoshow", child.max_rss_mib())
+        finally:
+            for burner in burners:
+                burner.kill()
+                burner.wait()
+            client.close()
+            server.close()
+        result = fades_seen([(t, value_level(channel_of(v, channel))) for t, v in watch.shown()])
+        stats = dict(line.split(" ", 1) for line in frame_log.read_text().splitlines())
+        frames = max(int(stats["frames"]), 1)
+        result.update(path=stats["path"], cpu_ms=float(stats["cpu_seconds"]) * 1000 / frames,
+                      wall_ms=float(stats["wall_seconds"]) * 1000 / frames)
+        return result
 
     # titleshow: the two waits, CPU while the music plays, peak memory.
     def titleshow(self):
@@ -773,7 +858,7 @@ def main():
     load_before = os.getloadavg()[0]
     bench = Bench(build, args.quick, bare)
     try:
-        bench.attempt("logoshow", bench.logoshow)
+        bench.attempt("VGA time", bench.vga_time)
         bench.attempt("titleshow", bench.titleshow)
         bench.attempt("soundsetup", bench.soundsetup)
         bench.attempt("first frame", bench.first_frames)
@@ -788,7 +873,26 @@ def main():
     print("\n".join(machine_lines()))
     print(f"- load average (1 min) {load_before:.2f} before, {os.getloadavg()[0]:.2f} after: other work on the "
           "machine slows the frames down")
-    print(f"- build: {build}; Xvfb 1280x1024x24; wall time {time.monotonic() - began:.0f} s")
+    print(f"- build: {build}; Xvfb at each screen size named (evilwm for fullscreen), 1280x1024 for the rest; "
+          f"wall time {time.monotonic() - began:.0f} s")
+    print()
+    print("logoshow, window to end: each fade 64 refreshes (913.2 ms), the hold 36 ticks (1977.3 ms); goal: every "
+          "ratio within 1% (the worst run's ratio in brackets); frames shown / dropped of the 64 steps; what one "
+          "frame costs to draw (process CPU, and wall time on the drawing thread)")
+    print()
+    print("| screen | machine | fade-in | fade-out | hold | fade-in frames | fade-out frames | CPU a frame | "
+          "draw time a frame | meets goal |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for row in bench.time_rows:
+        print("| " + " | ".join(row) + " |")
+    if bench.frame_costs:
+        print()
+        print("One frame on the renderer's own path (QM_DRAW=gpu: Mesa's software OpenGL here), for comparison:")
+        print()
+        print("| screen | path | CPU a frame | draw time a frame |")
+        print("|---|---|---|---|")
+        for label, path, cpu, wall in bench.frame_costs:
+            print(f"| {label} | {path} | {cpu:.2f} ms | {wall:.2f} ms |")
     print()
     print("| measure | value | ideal / reference | ratio | goal | meets goal |")
     print("|---|---|---|---|---|---|")

@@ -51,15 +51,19 @@ double SdlMachine::TickTime() {
 }
 
 void SdlMachine::AwaitRefresh() {
-  // Refresh n begins n periods after the machine started.
+  // Refresh n begins n periods after the machine started. Lateness is made up
+  // only by a wait that follows the last one within a period (a fade's next
+  // step): a program that did other work meanwhile waits for the next refresh.
   const auto now = Clock::now();
+  if (now - lastAwoken_ > Periods(1)) late_ = Clock::duration::zero();
   const auto programTime = now - start_ - late_;
   int64_t next = static_cast<int64_t>(std::floor(programTime / kRefreshPeriod)) + 1;
   if (next <= refresh_) next = refresh_ + 1;
   const auto at = start_ + Periods(next);
   if (at > now) std::this_thread::sleep_until(at);
   refresh_ = next;
-  late_ = std::max(Clock::now() - at, Clock::duration::zero());
+  lastAwoken_ = Clock::now();
+  late_ = std::max(lastAwoken_ - at, Clock::duration::zero());
   if (late_ > kMostMadeUp) late_ = Clock::duration::zero();
 }
 

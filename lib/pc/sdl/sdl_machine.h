@@ -131,6 +131,7 @@ class SdlMachine final : public Video, public Host {
   bool frameChanged_ = false;
   int64_t refresh_ = 0;       // the refresh the program last waited for
   Clock::duration late_{};    // how late it woke up for it
+  Clock::time_point lastAwoken_{};
 
   // Between the two threads.
   std::mutex lock_;
