@@ -106,6 +106,7 @@ void SdlMachine::Draw(const Frame& frame) {
   }
   win_.stats.cpu = win_.cpuDrawn;
   ++win_.stats.frames;
+  win_.lastDrawn = Clock::now();
   win_.stats.wallSeconds += std::chrono::duration<double>(Clock::now() - wallBefore).count();
   win_.stats.cpuSeconds += ProcessCpuSeconds() - cpuBefore;
 }

@@ -71,6 +71,7 @@ struct Window {
   // What is on the screen, and the newest frame taken to draw.
   Frame shown, next;
   uint64_t shownVersion = 0;
+  Clock::time_point lastDrawn{};
   bool stale = false;  // exposed, resized: draw again whatever the frame holds
   // Mouse capture.
   bool grabbed = false;

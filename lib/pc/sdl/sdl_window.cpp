@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "pc/key_meaning.h"
 #include "pc/run_control.h"
@@ -99,6 +100,11 @@ void SdlMachine::ServeModeRequest() {
       win_.shownVersion = publishedVersion_;
     }
   } else {
+    // The last frame of a fade reaches the screen, and is scanned out for a
+    // refresh as on the VGA, before the window goes.
+    DrawNewest();
+    std::this_thread::sleep_until(win_.lastDrawn + std::chrono::duration_cast<Clock::duration>(
+                                                         std::chrono::duration<double>(1.0 / kRefreshHz)));
     CloseWindow();
   }
   {
