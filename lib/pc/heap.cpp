@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <new>
 
+#include "pc/program_state.h"
 #include "pc/stop.h"
 
 namespace pc {
 
 HeapState heap;
+namespace {
+const bool registered = RegisterStateReset([] { heap = HeapState{}; });
+}  // namespace
 
 uint8_t* GetMem(size_t size, std::source_location site) {
   if (size > heap.limit - heap.used) RunError(kErrHeapOverflow, site);

@@ -2,11 +2,15 @@
 
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/program_state.h"
 #include "pc/run_control.h"
 
 namespace pc {
 
 KeyboardState keyboard;
+namespace {
+const bool registered = RegisterStateReset([] { keyboard = KeyboardState{}; });
+}  // namespace
 
 namespace {
 

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "pc/program_state.h"
 #include "pc/run_control.h"
 #include "pc/video.h"
 
 namespace pc {
 
 MouseState mouse;
+namespace {
+const bool registered = RegisterStateReset([] { mouse = MouseState{}; });
+}  // namespace
 
 void ReadMotionCounters(int16_t& mickeysX, int16_t& mickeysY) {
   PollInput();

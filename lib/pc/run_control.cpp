@@ -4,6 +4,7 @@
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/program_state.h"
 #include "pc/stop.h"
 
 namespace pc {
@@ -11,6 +12,8 @@ namespace pc {
 std::atomic<bool> quitRequested{false};
 
 namespace {
+
+const bool registered = RegisterStateReset([] { quitRequested = false; });
 
 constexpr const char* kBreakEcho = "^C\r\n";
 

@@ -7,16 +7,14 @@
 #include "pc/heap.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
+#include "pc/program_state.h"
 #include "pc/run_control.h"
 #include "pc/stop.h"
 
 namespace pc {
 
 ScriptedMachine::ScriptedMachine() {
-  keyboard = KeyboardState{};
-  mouse = MouseState{};
-  heap = HeapState{};
-  quitRequested = false;
+  ResetProgramState();
   failWritesWithErrno = 0;
   machine = Machine{.video = this, .host = this, .console = this, .audio = nullptr, .music = this};
 }

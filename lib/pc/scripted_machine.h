@@ -70,7 +70,7 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   std::vector<ShownFrame> shown;
   int droppedFrames = 0;
 
-  // Fresh keyboard, mouse, heap and break state; this machine installed as the PC.
+  // Every program-wide state at its start value; this machine installed as the PC.
   ScriptedMachine();
   ~ScriptedMachine() override;
 
