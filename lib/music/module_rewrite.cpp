@@ -10,25 +10,14 @@ namespace music {
 
 namespace {
 
-constexpr int kSamples = 31;
-constexpr int kSampleHeaderOffset = 20;
-constexpr int kSampleHeaderBytes = 30;
-constexpr int kSongLengthOffset = 950;
-constexpr int kRestartOffset = 951;
-constexpr int kOrderOffset = 952;
-constexpr int kMagicOffset = 1080;
-constexpr int kEventBytes = 4;
 constexpr uint8_t kLastPatternNumber = 0x7F;  // the loaders stop counting at larger order entries
-
-constexpr uint8_t kEffectVolumeSlide = 0xA;
-constexpr uint8_t kEffectPositionJump = 0xB;
 
 using PatternBytes = std::array<uint8_t, kModPatternBytes>;
 
 enum class Magic { kMK, kMKPlus, kFLT4, k4CHN, kOther };
 
 Magic MagicOf(std::span<const uint8_t> file) {
-  std::string_view magic(reinterpret_cast<const char*>(file.data()) + kMagicOffset, 4);
+  std::string_view magic(reinterpret_cast<const char*>(file.data()) + kModMagicOffset, kModMagicBytes);
   if (magic == "M.K.") return Magic::kMK;
   if (magic == "M!K!") return Magic::kMKPlus;
   if (magic == "FLT4") return Magic::kFLT4;
@@ -45,8 +34,9 @@ struct SampleHeader {
 };
 
 SampleHeader SampleHeaderOf(std::span<const uint8_t> file, int index) {
-  size_t at = kSampleHeaderOffset + size_t(index) * kSampleHeaderBytes;
-  return SampleHeader{2u * Read16BE(file, at + 22), file[at + 24], file[at + 25]};
+  size_t at = kModSampleHeadersOffset + size_t(index) * kModSampleHeaderBytes;
+  return SampleHeader{2u * Read16BE(file, at + kModSampleLengthAt), file[at + kModSampleFinetuneAt],
+                      file[at + kModSampleVolumeAt]};
 }
 
 // How many patterns the file stores, counted the way libxmp's loaders count:
@@ -56,7 +46,7 @@ SampleHeader SampleHeaderOf(std::span<const uint8_t> file, int index) {
 int StoredPatterns(std::span<const uint8_t> file, Magic magic) {
   int largest = 0;
   for (int i = 0; i < kModOrderEntries; i++) {
-    uint8_t entry = file[kOrderOffset + i];
+    uint8_t entry = file[kModOrderOffset + i];
     if (entry > kLastPatternNumber && magic != Magic::kFLT4) break;
     largest = std::max<int>(largest, entry);
   }
@@ -67,8 +57,8 @@ int StoredPatterns(std::span<const uint8_t> file, Magic magic) {
 // them by their size, with all samples at finetune 0 and volume 64 and a
 // restart byte of 0. Such a file is not ours to edit as 4 channels.
 bool LooksLikeWow(std::span<const uint8_t> file, int patterns, size_t sampleBytes) {
-  if (file[kRestartOffset] != 0) return false;
-  for (int i = 0; i < kSamples; i++) {
+  if (file[kModRestartOffset] != 0) return false;
+  for (int i = 0; i < kModSamples; i++) {
     SampleHeader s = SampleHeaderOf(file, i);
     if (s.bytes != 0 && (s.finetune != 0 || s.volume != 64)) return false;
   }
@@ -83,7 +73,7 @@ bool LooksLikeWow(std::span<const uint8_t> file, int patterns, size_t sampleByte
 constexpr int kMaxOddPatterns = 2;
 
 bool OddPattern(const PatternBytes& pattern) {
-  for (size_t at = 0; at < pattern.size(); at += kEventBytes) {
+  for (size_t at = 0; at < pattern.size(); at += kModEventBytes) {
     if ((pattern[at] >> 4) > 1) return true;
   }
   return false;
@@ -99,13 +89,13 @@ PatternBytes EditedPattern(const uint8_t* source, int position, int songLength, 
                            const ModRewriteOptions& options) {
   PatternBytes pattern;
   std::memcpy(pattern.data(), source, pattern.size());
-  for (size_t at = 0; at < pattern.size(); at += kEventBytes) {
+  for (size_t at = 0; at < pattern.size(); at += kModEventBytes) {
     uint8_t* event = &pattern[at];
     uint8_t effect = event[2] & 0x0F;
     uint8_t param = event[3];
-    if (options.stripVolumeSlides && effect == kEffectVolumeSlide) {
+    if (options.stripVolumeSlides && effect == kModEffectVolumeSlide) {
       ClearEffect(event);
-    } else if (options.playOnce && effect == kEffectPositionJump) {
+    } else if (options.playOnce && effect == kModEffectPositionJump) {
       if (param <= position) {
         // Back or onto itself: the row goes on as if it had no jump.
         ClearEffect(event);
@@ -126,86 +116,127 @@ PatternBytes SparePattern() {
   return pattern;
 }
 
+// What the edit needs to know of a file, found before any edit.
+struct ModShape {
+  ModRewrite::Result verdict = ModRewrite::Result::kNotFourChannelMod;
+  bool editable = false;  // a four-channel MOD in a layout this code edits, stored in full
+  Magic magic = Magic::kOther;
+  int storedPatterns = 0;
+  int songLength = 0;
+  size_t samplesStart = 0;
+  size_t sampleBytes = 0;
+};
+
+ModShape MeasureMod(std::span<const uint8_t> file) {
+  ModShape shape;
+  if (file.size() < size_t(kModHeaderBytes)) return shape;
+  shape.magic = MagicOf(file);
+  if (shape.magic == Magic::kOther) return shape;
+
+  for (int i = 0; i < kModSamples; i++) shape.sampleBytes += SampleHeaderOf(file, i).bytes;
+  shape.storedPatterns = StoredPatterns(file, shape.magic);
+  if (shape.magic == Magic::kMK && LooksLikeWow(file, shape.storedPatterns, shape.sampleBytes)) return shape;
+
+  // ProTracker never writes more than 128 positions; clamp as it would.
+  shape.songLength = std::min<int>(file[kModSongLengthOffset], kModOrderEntries);
+  for (int p = 0; p < shape.songLength; p++) {
+    if (file[kModOrderOffset + p] >= shape.storedPatterns) return shape;  // libxmp's own skipping of such positions applies
+  }
+  shape.samplesStart = kModHeaderBytes + size_t(shape.storedPatterns) * kModPatternBytes;
+  if (file.size() < shape.samplesStart + shape.sampleBytes) {
+    shape.verdict = ModRewrite::Result::kShort;
+    return shape;
+  }
+  // No positions, nothing to edit (and no pattern to keep): libxmp ends such a song at once.
+  shape.editable = shape.songLength > 0;
+  return shape;
+}
+
+// The song as rewritten: its order list, and each distinct pattern once,
+// numbered in order of first use.
+struct RewrittenSong {
+  std::map<PatternBytes, int> numberOf;
+  std::vector<const PatternBytes*> patterns;  // into numberOf, by number
+  std::array<uint8_t, kModOrderEntries> order{};
+  int length = 0;
+  int endPosition = -1;
+  uint8_t restart = 0;
+};
+
+uint8_t NumberFor(RewrittenSong& song, const PatternBytes& pattern) {
+  auto [it, added] = song.numberOf.try_emplace(pattern, int(song.patterns.size()));
+  if (added) song.patterns.push_back(&it->first);
+  return uint8_t(it->second);
+}
+
+// Every position gets its pattern as it must play there; positions whose edits
+// come out the same share one copy.
+void BuildOrderList(std::span<const uint8_t> file, const ModShape& shape, const ModRewriteOptions& options,
+                    RewrittenSong& song) {
+  const bool addEnd = options.playOnce && shape.songLength < kModOrderEntries;
+  song.endPosition = addEnd ? shape.songLength : -1;
+  for (int p = 0; p < shape.songLength; p++) {
+    const uint8_t* source = file.data() + kModHeaderBytes + size_t(file[kModOrderOffset + p]) * kModPatternBytes;
+    song.order[p] = NumberFor(song, EditedPattern(source, p, shape.songLength, song.endPosition, options));
+  }
+  song.length = shape.songLength;
+  if (addEnd) song.order[song.length++] = NumberFor(song, PatternBytes{});
+}
+
+// libxmp reads an "M.K." restart byte equal to the pattern count as a
+// Soundtracker mark and chooses its replay quirks by it: keep that relation
+// as it was, now that the pattern count has changed.
+void FixRestartByte(std::span<const uint8_t> file, const ModShape& shape, RewrittenSong& song) {
+  song.restart = file[kModRestartOffset];
+  if (shape.magic != Magic::kMK) return;
+  const int newCount = int(song.patterns.size());
+  if (song.restart == shape.storedPatterns) {
+    song.restart = uint8_t(newCount);
+  } else if (song.restart == newCount && song.length < kModOrderEntries) {
+    // A spare pattern, named only past the song's end, moves the count off it.
+    song.order[kModOrderEntries - 1] = NumberFor(song, SparePattern());
+  }
+}
+
+bool LibxmpWouldRefuse(const ModShape& shape, const RewrittenSong& song) {
+  if (shape.magic != Magic::kMK && shape.magic != Magic::kMKPlus) return false;
+  return std::count_if(song.patterns.begin(), song.patterns.end(),
+                       [](const PatternBytes* p) { return OddPattern(*p); }) > kMaxOddPatterns;
+}
+
+std::vector<uint8_t> WriteRewritten(std::span<const uint8_t> file, const ModShape& shape, const RewrittenSong& song) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(kModHeaderBytes + song.patterns.size() * kModPatternBytes + shape.sampleBytes);
+  auto header = file.first(kModOrderOffset);
+  bytes.assign(header.begin(), header.end());
+  bytes[kModSongLengthOffset] = uint8_t(song.length);
+  bytes[kModRestartOffset] = song.restart;
+  bytes.insert(bytes.end(), song.order.begin(), song.order.end());
+  std::string_view magic(reinterpret_cast<const char*>(file.data()) + kModMagicOffset, kModMagicBytes);
+  if (shape.magic == Magic::kMK && song.patterns.size() > size_t(kModMaxPatternsMK)) magic = "M!K!";
+  bytes.insert(bytes.end(), magic.begin(), magic.end());
+  for (const PatternBytes* pattern : song.patterns) bytes.insert(bytes.end(), pattern->begin(), pattern->end());
+  auto samples = file.subspan(shape.samplesStart, shape.sampleBytes);
+  bytes.insert(bytes.end(), samples.begin(), samples.end());
+  return bytes;
+}
+
 }  // namespace
 
 ModRewrite RewriteMod(std::span<const uint8_t> file, const ModRewriteOptions& options) {
   ModRewrite out;
-  if (file.size() < size_t(kModHeaderBytes)) return out;
-  Magic magic = MagicOf(file);
-  if (magic == Magic::kOther) return out;
+  const ModShape shape = MeasureMod(file);
+  out.result = shape.verdict;
+  if (!shape.editable) return out;
 
-  size_t sampleBytes = 0;
-  for (int i = 0; i < kSamples; i++) sampleBytes += SampleHeaderOf(file, i).bytes;
-  int storedPatterns = StoredPatterns(file, magic);
-  if (magic == Magic::kMK && LooksLikeWow(file, storedPatterns, sampleBytes)) return out;
+  RewrittenSong song;
+  BuildOrderList(file, shape, options, song);
+  FixRestartByte(file, shape, song);
+  if (LibxmpWouldRefuse(shape, song)) return out;  // as it is: libxmp loads it or not, as it would have
 
-  // ProTracker never writes more than 128 positions; clamp as it would.
-  int songLength = std::min<int>(file[kSongLengthOffset], kModOrderEntries);
-  for (int p = 0; p < songLength; p++) {
-    if (file[kOrderOffset + p] >= storedPatterns) return out;  // libxmp's own skipping of such positions applies
-  }
-  size_t patternsStart = kModHeaderBytes;
-  size_t samplesStart = patternsStart + size_t(storedPatterns) * kModPatternBytes;
-  if (file.size() < samplesStart + sampleBytes) {
-    out.result = ModRewrite::Result::kShort;
-    return out;
-  }
-  // No positions, nothing to edit (and no pattern to keep): libxmp ends such a song at once.
-  if (songLength == 0) return out;
-
-  bool addEnd = options.playOnce && songLength < kModOrderEntries;
-  int endPosition = addEnd ? songLength : -1;
-
-  std::map<PatternBytes, int> numberOf;  // each distinct pattern once, numbered in order of first use
-  std::vector<const PatternBytes*> patterns;
-  auto numberFor = [&](const PatternBytes& pattern) {
-    auto [it, added] = numberOf.try_emplace(pattern, int(patterns.size()));
-    if (added) patterns.push_back(&it->first);
-    return uint8_t(it->second);
-  };
-
-  std::array<uint8_t, kModOrderEntries> order{};
-  for (int p = 0; p < songLength; p++) {
-    const uint8_t* source = file.data() + patternsStart + size_t(file[kOrderOffset + p]) * kModPatternBytes;
-    order[p] = numberFor(EditedPattern(source, p, songLength, endPosition, options));
-  }
-  int newLength = songLength;
-  if (addEnd) order[newLength++] = numberFor(PatternBytes{});
-
-  uint8_t restart = file[kRestartOffset];
-  if (magic == Magic::kMK) {
-    // libxmp reads a restart byte equal to the pattern count as a Soundtracker
-    // mark and chooses its replay quirks by it: keep that relation as it was.
-    int newCount = int(patterns.size());
-    if (restart == storedPatterns) {
-      restart = uint8_t(newCount);
-    } else if (restart == newCount && newLength < kModOrderEntries) {
-      // A spare pattern, named only past the song's end, moves the count off it.
-      order[kModOrderEntries - 1] = numberFor(SparePattern());
-    }
-  }
-
-  if ((magic == Magic::kMK || magic == Magic::kMKPlus) &&
-      std::count_if(patterns.begin(), patterns.end(), [](const PatternBytes* p) { return OddPattern(*p); }) >
-          kMaxOddPatterns) {
-    return out;  // as it is: libxmp loads it or not, as it would have
-  }
-
-  auto header = file.first(kOrderOffset);
-  out.bytes.reserve(kModHeaderBytes + patterns.size() * kModPatternBytes + sampleBytes);
-  out.bytes.assign(header.begin(), header.end());
-  out.bytes[kSongLengthOffset] = uint8_t(newLength);
-  out.bytes[kRestartOffset] = restart;
-  out.bytes.insert(out.bytes.end(), order.begin(), order.end());
-  std::string_view newMagic(reinterpret_cast<const char*>(file.data()) + kMagicOffset, 4);
-  if (magic == Magic::kMK && patterns.size() > size_t(kModMaxPatternsMK)) newMagic = "M!K!";
-  out.bytes.insert(out.bytes.end(), newMagic.begin(), newMagic.end());
-  for (const PatternBytes* pattern : patterns) out.bytes.insert(out.bytes.end(), pattern->begin(), pattern->end());
-  auto samples = file.subspan(samplesStart, sampleBytes);
-  out.bytes.insert(out.bytes.end(), samples.begin(), samples.end());
-
+  out.bytes = WriteRewritten(file, shape, song);
   out.result = ModRewrite::Result::kRewritten;
-  out.endPosition = endPosition;
+  out.endPosition = song.endPosition;
   return out;
 }
 

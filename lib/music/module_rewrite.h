@@ -7,13 +7,9 @@
 #include <span>
 #include <vector>
 
-namespace music {
+#include "music/mod_layout.h"
 
-// The ProTracker MOD layout.
-constexpr int kModHeaderBytes = 1084;      // title, 31 sample headers, order list, magic
-constexpr int kModOrderEntries = 128;      // the order list's fixed size
-constexpr int kModPatternBytes = 1024;     // 64 rows of 4 notes of 4 bytes
-constexpr int kModMaxPatternsMK = 64;      // "M.K." promises at most 64; "M!K!" marks more
+namespace music {
 
 struct ModRewriteOptions {
   // Play the order list once: drop position jumps (effect B) that lead back to

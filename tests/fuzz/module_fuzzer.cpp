@@ -20,6 +20,7 @@
 
 #include "fuzz_support.h"
 #include "music/device_output.h"
+#include "music/mod_layout.h"
 #include "music/module_file.h"
 #include "music/module_rewrite.h"
 #include "music/renderer.h"
@@ -33,6 +34,7 @@ constexpr size_t kBlockSamples = kMixRate / 50; // the player's 20 ms blocks
 constexpr int kBlocks = 50;                     // one second on each device
 
 using music::ModRewrite;
+using namespace music;  // the MOD layout: kMod...
 
 // What libxmp makes of a module's bytes, loaded on their own.
 struct XmpView {
@@ -75,20 +77,22 @@ void CheckRewrite(std::span<const uint8_t> file, const music::ModRewriteOptions&
     return;
   }
   const std::vector<uint8_t>& out = r.bytes;
-  if (out.size() < size_t(music::kModHeaderBytes)) fuzz_support::Violated("rewritten module shorter than its header");
+  if (out.size() < size_t(kModHeaderBytes)) fuzz_support::Violated("rewritten module shorter than its header");
   // The title and the 31 sample headers pass unchanged.
-  if (std::memcmp(out.data(), file.data(), 950) != 0) fuzz_support::Violated("rewrite changed the sample headers");
-  int songLength = out[950];
-  if (songLength > music::kModOrderEntries) fuzz_support::Violated("rewritten song longer than the order list");
+  if (std::memcmp(out.data(), file.data(), kModSongLengthOffset) != 0) {
+    fuzz_support::Violated("rewrite changed the sample headers");
+  }
+  int songLength = out[kModSongLengthOffset];
+  if (songLength > kModOrderEntries) fuzz_support::Violated("rewritten song longer than the order list");
   int largest = 0;
-  for (int i = 0; i < music::kModOrderEntries; i++) largest = std::max<int>(largest, out[952 + i]);
-  size_t patternBytes = out.size() - music::kModHeaderBytes;
-  if (patternBytes < size_t(largest + 1) * music::kModPatternBytes) {
+  for (int i = 0; i < kModOrderEntries; i++) largest = std::max<int>(largest, out[kModOrderOffset + i]);
+  size_t patternBytes = out.size() - kModHeaderBytes;
+  if (patternBytes < size_t(largest + 1) * kModPatternBytes) {
     fuzz_support::Violated("rewritten order list names a pattern that is not stored");
   }
   if (options.playOnce) {
     // The end marker is the position appended last, or there is no room for one.
-    if (r.endPosition != -1 ? r.endPosition != songLength - 1 : songLength != music::kModOrderEntries) {
+    if (r.endPosition != -1 ? r.endPosition != songLength - 1 : songLength != kModOrderEntries) {
       fuzz_support::Violated("the end marker is not the last position");
     }
   } else if (r.endPosition != -1) {
@@ -96,11 +100,11 @@ void CheckRewrite(std::span<const uint8_t> file, const music::ModRewriteOptions&
   }
   // No position jump left that goes back or onto its own position, no volume slide when they are stripped.
   for (int p = 0; p < songLength; p++) {
-    const uint8_t* pattern = out.data() + music::kModHeaderBytes + size_t(out[952 + p]) * music::kModPatternBytes;
-    for (int at = 0; at < music::kModPatternBytes; at += 4) {
+    const uint8_t* pattern = out.data() + kModHeaderBytes + size_t(out[kModOrderOffset + p]) * kModPatternBytes;
+    for (int at = 0; at < kModPatternBytes; at += kModEventBytes) {
       uint8_t effect = pattern[at + 2] & 0x0F, param = pattern[at + 3];
-      if (options.stripVolumeSlides && effect == 0xA) fuzz_support::Violated("a volume slide survived");
-      if (options.playOnce && effect == 0xB && param <= p) fuzz_support::Violated("a backward jump survived");
+      if (options.stripVolumeSlides && effect == kModEffectVolumeSlide) fuzz_support::Violated("a volume slide survived");
+      if (options.playOnce && effect == kModEffectPositionJump && param <= p) fuzz_support::Violated("a backward jump survived");
     }
   }
 }
@@ -138,17 +142,18 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
   std::minstd_rand rng(seed);
   auto pick = [&](size_t n) { return size_t(rng() % n); };
-  if (size < size_t(music::kModHeaderBytes) || pick(3) != 0) return LLVMFuzzerMutate(data, size, maxSize);
-  constexpr size_t kLength = 950, kRestart = 951, kOrder = 952, kMagic = 1080, kPatterns = music::kModHeaderBytes;
+  if (size < size_t(kModHeaderBytes) || pick(3) != 0) return LLVMFuzzerMutate(data, size, maxSize);
+  constexpr size_t kLength = kModSongLengthOffset, kRestart = kModRestartOffset, kOrder = kModOrderOffset,
+                   kMagic = kModMagicOffset, kPatterns = kModHeaderBytes;
   size_t stored = 0;  // as libxmp's MOD loader counts them
-  for (int i = 0; i < music::kModOrderEntries && data[kOrder + i] <= 0x7F; i++) {
+  for (int i = 0; i < kModOrderEntries && data[kOrder + i] <= 0x7F; i++) {
     stored = std::max<size_t>(stored, data[kOrder + i] + 1u);
   }
   stored = std::max<size_t>(stored, 1);
   switch (pick(8)) {
     case 0: {
       static const char* const kMagics[] = {"M.K.", "M!K!", "FLT4", "4CHN", "8CHN", "FLT8", "6CHN"};
-      std::memcpy(data + kMagic, kMagics[pick(std::size(kMagics))], 4);
+      std::memcpy(data + kMagic, kMagics[pick(std::size(kMagics))], kModMagicBytes);
       break;
     }
     case 1: {
@@ -163,24 +168,24 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     }
     case 3: {
       const uint8_t entries[] = {uint8_t(pick(stored)), uint8_t(pick(stored + 1)), uint8_t(pick(128)), uint8_t(0x80 | rng())};
-      data[kOrder + pick(music::kModOrderEntries)] = entries[pick(std::size(entries))];
+      data[kOrder + pick(kModOrderEntries)] = entries[pick(std::size(entries))];
       break;
     }
     case 4: {  // an effect in some event of the stored patterns
-      size_t events = std::min(stored * 256, (size - kPatterns) / 4);
+      size_t events = std::min(stored * kModPatternBytes, size - kPatterns) / kModEventBytes;
       if (events == 0) break;
-      uint8_t* event = data + kPatterns + 4 * pick(events);
+      uint8_t* event = data + kPatterns + kModEventBytes * pick(events);
       const uint8_t effects[] = {0xA, 0xB, 0xB, 0xD, 0xF, 0xE, uint8_t(pick(16))};
       event[2] = uint8_t((event[2] & 0xF0) | effects[pick(std::size(effects))]);
       event[3] = pick(2) ? uint8_t(pick(stored + 2)) : uint8_t(rng());
       break;
     }
     case 5: {  // a pattern more: a copy of another, or empty, at a pattern boundary
-      if (size + music::kModPatternBytes > maxSize) break;
-      size_t at = kPatterns + music::kModPatternBytes * pick(stored + 1);
+      if (size + kModPatternBytes > maxSize) break;
+      size_t at = kPatterns + kModPatternBytes * pick(stored + 1);
       if (at > size) at = size;
-      std::vector<uint8_t> block(music::kModPatternBytes, 0);
-      size_t from = kPatterns + music::kModPatternBytes * pick(stored);
+      std::vector<uint8_t> block(kModPatternBytes, 0);
+      size_t from = kPatterns + kModPatternBytes * pick(stored);
       if (pick(2) && from + block.size() <= size) std::memcpy(block.data(), data + from, block.size());
       std::memmove(data + at + block.size(), data + at, size - at);
       std::memcpy(data + at, block.data(), block.size());
@@ -188,21 +193,21 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
       break;
     }
     case 6: {  // a pattern less
-      size_t at = kPatterns + music::kModPatternBytes * pick(stored);
-      if (at + music::kModPatternBytes > size) break;
-      std::memmove(data + at, data + at + music::kModPatternBytes, size - at - music::kModPatternBytes);
-      size -= music::kModPatternBytes;
+      size_t at = kPatterns + kModPatternBytes * pick(stored);
+      if (at + kModPatternBytes > size) break;
+      std::memmove(data + at, data + at + kModPatternBytes, size - at - kModPatternBytes);
+      size -= kModPatternBytes;
       break;
     }
     case 7: {  // a sample's length in words, its finetune and volume
-      uint8_t* header = data + 20 + 30 * pick(31);
+      uint8_t* header = data + kModSampleHeadersOffset + kModSampleHeaderBytes * pick(kModSamples);
       const uint16_t words[] = {0, 1, uint16_t(pick(64)), uint16_t(pick(0x10000))};
       uint16_t length = words[pick(std::size(words))];
-      header[22] = uint8_t(length >> 8);
-      header[23] = uint8_t(length);
+      header[kModSampleLengthAt] = uint8_t(length >> 8);
+      header[kModSampleLengthAt + 1] = uint8_t(length);
       if (pick(2)) {
-        header[24] = pick(2) ? 0 : uint8_t(pick(16));
-        header[25] = pick(2) ? 64 : uint8_t(pick(0x42));
+        header[kModSampleFinetuneAt] = pick(2) ? 0 : uint8_t(pick(16));
+        header[kModSampleVolumeAt] = pick(2) ? 64 : uint8_t(pick(0x42));
       }
       break;
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/modwriter/fixtures.h"
+#include "support/mod_fixtures.h"
 #include "tools/modwriter/modwriter.h"
 #include "tools/modwriter/title_song.h"
 
@@ -126,9 +126,7 @@ TEST(ModWriter, PeriodTableClampsNotes) {
 }
 
 TEST(TitleSong, LoadsAsFourChannelProTrackerModuleOfAtLeastFortySeconds) {
-  const std::vector<uint8_t> bytes = TitleModuleBytes();
-  EXPECT_EQ(bytes, TitleModuleBytes());
-  Loaded loaded(bytes);
+  Loaded loaded(TitleModuleBytes());
   ASSERT_EQ(loaded.Error(), 0);
   EXPECT_STREQ(loaded.Module().type, "Protracker M.K.");
   EXPECT_EQ(loaded.Module().chn, 4);

@@ -104,15 +104,15 @@ TEST(OtherEndModes, LoopTheSongAsLibxmpDoes) {
 // The same song as an 8-channel "8CHN" module: 4 more empty channels on every
 // row. Not a module the player edits, so libxmp plays it as it is.
 std::vector<uint8_t> AsEightChannels(const std::vector<uint8_t>& mod, int patterns) {
-  constexpr size_t kHeader = 1084, kRow4 = 16;
+  constexpr size_t kHeader = music::kModHeaderBytes, kRow4 = music::kModChannels * music::kModEventBytes;
   std::vector<uint8_t> out(mod.begin(), mod.begin() + kHeader);
-  std::copy_n("8CHN", 4, out.begin() + 1080);
-  for (size_t row = 0; row < size_t(patterns) * 64; row++) {
+  std::copy_n("8CHN", music::kModMagicBytes, out.begin() + music::kModMagicOffset);
+  for (size_t row = 0; row < size_t(patterns) * music::kModRows; row++) {
     auto at = mod.begin() + long(kHeader + row * kRow4);
     out.insert(out.end(), at, at + kRow4);
     out.insert(out.end(), kRow4, 0);
   }
-  out.insert(out.end(), mod.begin() + long(kHeader + size_t(patterns) * 64 * kRow4), mod.end());
+  out.insert(out.end(), mod.begin() + long(kHeader + size_t(patterns) * music::kModRows * kRow4), mod.end());
   return out;
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "tests/unit/music_test_modules.h"
-#include "tools/modwriter/fixtures.h"
+#include "support/mod_fixtures.h"
 
 namespace modwriter {
 void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }

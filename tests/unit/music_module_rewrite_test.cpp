@@ -11,19 +11,22 @@ namespace {
 using music::ModRewrite;
 using music::ModRewriteOptions;
 using namespace music_test;
+using namespace music;  // the MOD layout: kMod...
 
 constexpr ModRewriteOptions kPlayOnce{true, false};
 
-std::string MagicOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin() + 1080, bytes.begin() + 1084); }
+std::string MagicOf(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin() + kModMagicOffset, bytes.begin() + kModMagicOffset + kModMagicBytes);
+}
 
 int PatternCount(const std::vector<uint8_t>& bytes) {
   int largest = 0;
-  for (int i = 0; i < 128; i++) largest = std::max<int>(largest, bytes[952 + size_t(i)]);
+  for (int i = 0; i < kModOrderEntries; i++) largest = std::max<int>(largest, bytes[kModOrderOffset + size_t(i)]);
   return largest + 1;
 }
 
 std::vector<uint8_t> WithMagic(std::vector<uint8_t> bytes, const char* magic) {
-  std::copy(magic, magic + 4, bytes.begin() + 1080);
+  std::copy(magic, magic + kModMagicBytes, bytes.begin() + kModMagicOffset);
   return bytes;
 }
 
@@ -35,7 +38,7 @@ TEST(RewriteMod, LeavesOtherFormatsAlone) {
   };
   const Case cases[] = {
       {"empty", {}},
-      {"shorter than a header", std::vector<uint8_t>(mod.begin(), mod.begin() + 1000)},
+      {"shorter than a header", std::vector<uint8_t>(mod.begin(), mod.begin() + kModHeaderBytes - 1)},
       {"8 channels", WithMagic(mod, "8CHN")},
       {"unknown magic", WithMagic(mod, "ABCD")},
   };
@@ -57,7 +60,7 @@ TEST(RewriteMod, AFileShorterThanItsHeaderSaysIsShort) {
   modwriter::Module m = NotePerPattern(2);
   m.order = {0, 1};
   std::vector<uint8_t> mod = modwriter::WriteMod(m);
-  for (size_t cut : {size_t(1084 + 1024), mod.size() - 1}) {
+  for (size_t cut : {size_t(kModHeaderBytes + kModPatternBytes), mod.size() - 1}) {
     std::vector<uint8_t> shorter(mod.begin(), mod.begin() + long(cut));
     EXPECT_EQ(music::RewriteMod(shorter, kPlayOnce).result, ModRewrite::Result::kShort) << cut;
   }
@@ -71,7 +74,7 @@ TEST(RewriteMod, SharesCopiesThatNeedNoDifferentEdit) {
   ASSERT_EQ(out.result, ModRewrite::Result::kRewritten);
   EXPECT_EQ(PatternCount(out.bytes), 3);
   EXPECT_EQ(out.endPosition, 4);
-  EXPECT_EQ(out.bytes[950], 5);  // the song length, with the end marker
+  EXPECT_EQ(out.bytes[kModSongLengthOffset], 5);  // the song length, with the end marker
 }
 
 TEST(RewriteMod, MarksMoreThan64PatternsWithMKBang) {
@@ -87,7 +90,7 @@ TEST(RewriteMod, MarksMoreThan64PatternsWithMKBang) {
   ASSERT_EQ(out.result, ModRewrite::Result::kRewritten);
   EXPECT_EQ(PatternCount(out.bytes), 81);
   EXPECT_EQ(MagicOf(out.bytes), "M!K!");
-  EXPECT_EQ(out.bytes.size(), 1084 + 81 * 1024 + (modwriter::WriteMod(m).size() - 1084 - 40 * 1024));
+  EXPECT_EQ(out.bytes.size(), kModHeaderBytes + 81 * kModPatternBytes + (modwriter::WriteMod(m).size() - kModHeaderBytes - 40 * kModPatternBytes));
 }
 
 TEST(RewriteMod, AFullOrderListHasNoEndMarker) {
@@ -96,7 +99,7 @@ TEST(RewriteMod, AFullOrderListHasNoEndMarker) {
   ModRewrite out = music::RewriteMod(modwriter::WriteMod(m), kPlayOnce);
   ASSERT_EQ(out.result, ModRewrite::Result::kRewritten);
   EXPECT_EQ(out.endPosition, -1);
-  EXPECT_EQ(out.bytes[950], 128);
+  EXPECT_EQ(out.bytes[kModSongLengthOffset], 128);
 }
 
 TEST(RewriteMod, LoopingKeepsTheSongAsItIs) {

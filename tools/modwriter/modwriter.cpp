@@ -6,11 +6,7 @@
 namespace modwriter {
 namespace {
 
-constexpr size_t kTitleSize = 20;
-constexpr size_t kSampleNameSize = 22;
-constexpr size_t kHeaderSize = 1084;
-constexpr size_t kPatternSize = kRows * kChannels * 4;
-constexpr size_t kOrderSize = 128;
+using namespace music;  // the MOD layout: kMod...
 // "M.K." allows 64 patterns; more would need the "M!K!" tag.
 constexpr int kMaxPattern = 63;
 // Sample lengths are stored in 16-bit words.
@@ -54,13 +50,13 @@ StoredSample Store(const Sample& sample) {
 }
 
 void PutSampleHeader(std::vector<uint8_t>& out, size_t at, const Sample& sample, const StoredSample& stored) {
-  PutText(out, at, sample.name, kSampleNameSize);
-  PutWord(out, at + 22, static_cast<uint32_t>(stored.data.size() / 2));
+  PutText(out, at, sample.name, kModSampleNameBytes);
+  PutWord(out, at + kModSampleLengthAt, static_cast<uint32_t>(stored.data.size() / 2));
   const int finetune = std::clamp<int>(sample.finetune, -8, 7);
-  out[at + 24] = static_cast<uint8_t>(finetune & 0x0F);
-  out[at + 25] = std::min<uint8_t>(sample.volume, 64);
-  PutWord(out, at + 26, stored.loopStart / 2);
-  PutWord(out, at + 28, stored.loopLength / 2);
+  out[at + kModSampleFinetuneAt] = static_cast<uint8_t>(finetune & 0x0F);
+  out[at + kModSampleVolumeAt] = std::min<uint8_t>(sample.volume, 64);
+  PutWord(out, at + kModSampleLoopStartAt, stored.loopStart / 2);
+  PutWord(out, at + kModSampleLoopLengthAt, stored.loopLength / 2);
 }
 
 void PutNote(std::vector<uint8_t>& out, size_t at, const Note& note) {
@@ -75,7 +71,7 @@ void PutNote(std::vector<uint8_t>& out, size_t at, const Note& note) {
 
 // The order list as stored: 1..128 entries, each a valid pattern number.
 std::vector<uint8_t> StoredOrder(const std::vector<uint8_t>& order) {
-  std::vector<uint8_t> stored(order.begin(), order.begin() + static_cast<ptrdiff_t>(std::min(order.size(), kOrderSize)));
+  std::vector<uint8_t> stored(order.begin(), order.begin() + static_cast<ptrdiff_t>(std::min<size_t>(order.size(), kModOrderEntries)));
   if (stored.empty()) stored.push_back(0);
   for (auto& pattern : stored) pattern = std::min<uint8_t>(pattern, kMaxPattern);
   return stored;
@@ -95,25 +91,27 @@ std::vector<uint8_t> WriteMod(const Module& module) {
     sampleBytes += samples.back().data.size();
   }
 
-  std::vector<uint8_t> out(kHeaderSize + patternCount * kPatternSize + sampleBytes, 0);
-  PutText(out, 0, module.title, kTitleSize);
-  for (int i = 0; i < kInstruments; ++i) PutSampleHeader(out, 20 + i * 30, module.samples[i], samples[i]);
-  out[950] = static_cast<uint8_t>(order.size());
-  out[951] = kRestartByte;
-  std::copy(order.begin(), order.end(), out.begin() + 952);
-  PutText(out, 1080, "M.K.", 4);
+  std::vector<uint8_t> out(kModHeaderBytes + patternCount * kModPatternBytes + sampleBytes, 0);
+  PutText(out, 0, module.title, kModTitleBytes);
+  for (int i = 0; i < kInstruments; ++i) {
+    PutSampleHeader(out, kModSampleHeadersOffset + i * kModSampleHeaderBytes, module.samples[i], samples[i]);
+  }
+  out[kModSongLengthOffset] = static_cast<uint8_t>(order.size());
+  out[kModRestartOffset] = kRestartByte;
+  std::copy(order.begin(), order.end(), out.begin() + kModOrderOffset);
+  PutText(out, kModMagicOffset, "M.K.", kModMagicBytes);
 
-  size_t at = kHeaderSize;
+  size_t at = kModHeaderBytes;
   for (int p = 0; p < patternCount; ++p) {
     // A pattern named in the order list but not given is stored empty.
     if (p < static_cast<int>(module.patterns.size())) {
       size_t rowAt = at;
       for (const Row& row : module.patterns[p]) {
-        for (int c = 0; c < kChannels; ++c) PutNote(out, rowAt + c * 4, row[c]);
-        rowAt += kChannels * 4;
+        for (int c = 0; c < kChannels; ++c) PutNote(out, rowAt + c * kModEventBytes, row[c]);
+        rowAt += kChannels * kModEventBytes;
       }
     }
-    at += kPatternSize;
+    at += kModPatternBytes;
   }
   for (const StoredSample& sample : samples) {
     for (int8_t value : sample.data) out[at++] = static_cast<uint8_t>(value);

@@ -1,5 +1,5 @@
 // Writes four-channel, 31-instrument ProTracker modules ("M.K.").
-// Used by the data generator for the title music and by the tests for fixtures.
+// Used by the data generator for the title music and by the tests for their modules.
 #pragma once
 
 #include <array>
@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "music/mod_layout.h"
+
 namespace modwriter {
 
-constexpr int kChannels = 4;
-constexpr int kRows = 64;
-constexpr int kInstruments = 31;
+constexpr int kChannels = music::kModChannels;
+constexpr int kRows = music::kModRows;
+constexpr int kInstruments = music::kModSamples;
 
 struct Note {
   uint16_t period = 0;  // Amiga period, 0 for no note

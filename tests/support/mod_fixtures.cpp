@@ -1,4 +1,4 @@
-#include "tools/modwriter/fixtures.h"
+#include "support/mod_fixtures.h"
 
 #include "tools/modwriter/instruments.h"
 
