@@ -10,6 +10,7 @@
 #include "pc/stop.h"
 #include "pc/video.h"
 #include "screen/screen.h"
+#include "setup/menu_areas.h"
 #include "setup/pointer.h"
 #include "setup/regions.h"
 #include "soundcfg/soundcfg.h"
@@ -22,24 +23,9 @@ namespace {
 
 constexpr const char* kMenuPicture = "_0000.dat";
 constexpr const char* kMenuPalette = "_0002.dat";
-constexpr size_t kPictureBytes = screen::kImageBytes;
 
 // HitTest examines the numbers below the count: 5 covers regions 1 to 4.
 constexpr int16_t kMenuRegionCount = 5;
-
-struct MenuArea {
-  int16_t x1, y1, x2, y2;
-  std::string_view setting;
-};
-
-// Regions 1 to 4, in this order; the two Sound Blaster lines of the picture
-// are separate areas with the same choice.
-constexpr std::array<MenuArea, 4> kMenuAreas{{
-    {108, 75, 144, 87, soundcfg::kSoundBlaster},
-    {108, 91, 206, 105, soundcfg::kSoundBlaster},
-    {108, 109, 183, 122, soundcfg::kSpeaker},
-    {108, 126, 173, 140, soundcfg::kOff},
-}};
 
 struct MenuKey {
   uint8_t code;
@@ -94,7 +80,7 @@ void RunMenu() {
 void Soundsetup() {
   menu = MenuState{};
   // The picture buffer lives as long as the program; the heap goes back when it ends.
-  screen::state.offscreenImage = pc::GetMem(kPictureBytes);
+  screen::state.offscreenImage = pc::GetMem(pc::kScreenBytes);
   screen::SetVideoMode(pc::kModeGraphics);
   LoadPointerSprite();
   screen::LoadPicture(kMenuPicture, kMenuPalette);

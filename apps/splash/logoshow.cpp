@@ -8,9 +8,9 @@
 namespace splash {
 
 void Logoshow() {
-  screen::state.offscreenImage = pc::GetMem(kPictureBytes);
+  screen::state.offscreenImage = pc::GetMem(pc::kScreenBytes);
   soundcfg::ReadSoundSetting();  // read like titleshow does; the logo plays no music
-  MusicInit();
+  pc::MusicInit();
   screen::SetVideoMode(pc::kModeGraphics);
   screen::LoadPicture("kvx.scr", "kvx.clr");
   screen::ClearPalette();
@@ -18,8 +18,8 @@ void Logoshow() {
   screen::FadeIn();
   screen::WaitSeconds(2);
   screen::FadeOut(kMusicFlag);
-  MusicStop();
-  pc::FreeMem(screen::state.offscreenImage, kPictureBytes);
+  pc::MusicStop();
+  pc::FreeMem(screen::state.offscreenImage, pc::kScreenBytes);
   screen::state.offscreenImage = nullptr;
   screen::SetVideoMode(pc::kModeText80);
 }

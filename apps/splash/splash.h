@@ -2,23 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace splash {
 
+// FadeOut takes its music flag as a byte, as MiniMod's programs passed it:
+// 255 lowers the music with the picture.
 constexpr uint8_t kMusicFlag = 255;
-constexpr size_t kPictureBytes = 64000;
-
-// The arguments titleshow hands to the music player, besides the device.
-struct TitleMusic {
-  uint16_t mixRate = 0;
-  uint16_t playStatus = 0;
-  uint16_t ignoreVolumeSlides = 0;
-  uint16_t endMode = 0;
-  std::string moduleName;
-};
-
-extern TitleMusic titleMusic;
 
 void Logoshow();
 void Titleshow();

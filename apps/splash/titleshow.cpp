@@ -1,3 +1,5 @@
+#include <string>
+
 #include "pc/heap.h"
 #include "pc/music.h"
 #include "pc/video.h"
@@ -7,31 +9,29 @@
 
 namespace splash {
 
-TitleMusic titleMusic;
-
 void Titleshow() {
-  screen::state.offscreenImage = pc::GetMem(kPictureBytes);
+  screen::state.offscreenImage = pc::GetMem(pc::kScreenBytes);
   soundcfg::ReadSoundSetting();
-  MusicInit();
+  pc::MusicInit();
   screen::SetVideoMode(pc::kModeGraphics);
   screen::LoadPicture("dat_000a.scr", "dat_000b.clr");
   screen::SetPalette();  // the still empty screen shows colour 0 of the title palette
 
-  titleMusic.moduleName = "dat_000c.dat";
-  titleMusic.mixRate = 10000;
-  titleMusic.ignoreVolumeSlides = 0;
-  titleMusic.endMode = 2;  // the song is played once
-  MusicSetVolume(255, 255, 255, 255);
+  constexpr uint16_t mixRate = 10000;
+  constexpr uint16_t ignoreVolumeSlides = 0;  // the module's volume slides are carried out
+  constexpr uint16_t endMode = 2;             // the song is played once
+  const std::string moduleName = "dat_000c.dat";
+  pc::MusicSetVolume(255, 255, 255, 255);
   // Whatever the outcome, the title runs on unchanged (silently if need be).
-  MusicPlay(titleMusic.playStatus, soundcfg::state.soundDevice, titleMusic.mixRate, titleMusic.ignoreVolumeSlides,
-            titleMusic.endMode, titleMusic.moduleName);
+  uint16_t playStatus = pc::kMusicPlaying;
+  pc::MusicPlay(playStatus, soundcfg::state.soundDevice, mixRate, ignoreVolumeSlides, endMode, moduleName);
 
   screen::WaitSeconds(2);
   screen::ShowPicture();
   screen::WaitSeconds(7);
   screen::FadeOut(kMusicFlag);
-  MusicStop();
-  pc::FreeMem(screen::state.offscreenImage, kPictureBytes);
+  pc::MusicStop();
+  pc::FreeMem(screen::state.offscreenImage, pc::kScreenBytes);
   screen::state.offscreenImage = nullptr;
   // The screen stays in the graphics mode, faded to black.
 }

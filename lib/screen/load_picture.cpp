@@ -1,6 +1,7 @@
 #include <span>
 
 #include "pc/files.h"
+#include "pc/video.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -10,7 +11,7 @@ ScreenState state;
 void LoadPicture(std::string_view pictureFile, std::string_view paletteFile) {
   // The picture file is closed before the palette file is opened.
   pc::File picture = pc::OpenForReading(pictureFile);
-  pc::ReadExactly(picture, std::span<uint8_t>(state.offscreenImage, kImageBytes));
+  pc::ReadExactly(picture, std::span<uint8_t>(state.offscreenImage, pc::kScreenBytes));
   pc::CloseFile(picture);
 
   pc::File palette = pc::OpenForReading(paletteFile);

@@ -30,7 +30,7 @@ void FadeOut(uint8_t musicFlag) {
     SetPalette();
     if (musicFlag != 0) {
       volume = volume > kVolumeStep ? volume - kVolumeStep : 0;
-      MusicSetVolume(volume, volume, volume, volume);
+      pc::MusicSetVolume(volume, volume, volume, volume);
     }
   }
 }

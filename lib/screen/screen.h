@@ -9,21 +9,20 @@
 namespace screen {
 
 constexpr int kPaletteBytes = 768;
-constexpr int kImageBytes = 64000;
 // One upload sets colours 0 to 254: colour 255 keeps what the adapter holds.
 constexpr int kUploadedColours = 255;
 constexpr int kFadeSteps = 64;
 constexpr uint8_t kFullVolume = 255;
 constexpr uint8_t kVolumeStep = 4;
-// A second is counted as 18 ticks, not 18.2.
-constexpr uint16_t kTicksPerSecond = 18;
+// The waits count a second as 18 ticks, not the clock's 18.2.
+constexpr uint16_t kTicksPerWaitSecond = 18;
 
 using Palette = std::array<uint8_t, kPaletteBytes>;
 
 struct ScreenState {
   Palette workPalette{};    // as last computed for the adapter
   Palette targetPalette{};  // as loaded; what FadeIn moves towards
-  uint8_t* offscreenImage = nullptr;  // the program's 64000-byte picture buffer
+  uint8_t* offscreenImage = nullptr;  // the program's picture buffer, one screenful
 };
 
 extern ScreenState state;

@@ -10,7 +10,7 @@ void SetVideoMode(uint8_t mode) { pc::machine.video->SetMode(mode); }
 
 void ShowPicture() {
   auto display = pc::machine.video->Memory();
-  std::copy(state.offscreenImage, state.offscreenImage + kImageBytes, display.begin());
+  std::copy(state.offscreenImage, state.offscreenImage + pc::kScreenBytes, display.begin());
 }
 
 }  // namespace screen

@@ -19,6 +19,6 @@ void WaitTicks(uint16_t ticks) {
   }
 }
 
-void WaitSeconds(uint16_t seconds) { WaitTicks(static_cast<uint16_t>(seconds * kTicksPerSecond)); }
+void WaitSeconds(uint16_t seconds) { WaitTicks(static_cast<uint16_t>(seconds * kTicksPerWaitSecond)); }
 
 }  // namespace screen

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Place(upper ? kPaletteUpper : kPalette, noPalette, paletteDir, paletteData, paletteSize);
 
   pc::ScriptedMachine pc;
-  std::vector<uint8_t> image(screen::kImageBytes + 1, 0x5A);  // one guard byte past the picture
+  std::vector<uint8_t> image(pc::kScreenBytes + 1, 0x5A);  // one guard byte past the picture
   screen::state = {};
   screen::state.offscreenImage = image.data();
   int code = pc.Run([] {
@@ -74,13 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     screen::FadeOut(1);
   });
 
-  const bool pictureOk = !noPicture && !pictureDir && pictureSize >= size_t(screen::kImageBytes);
+  const bool pictureOk = !noPicture && !pictureDir && pictureSize >= size_t(pc::kScreenBytes);
   const bool paletteOk = !noPalette && !paletteDir && paletteSize >= size_t(screen::kPaletteBytes);
   if (image.back() != 0x5A) fuzz_support::Violated("the loader wrote past the picture buffer");
   if (pictureOk && paletteOk) {
     if (code != 0) fuzz_support::Violated("two whole files did not load");
-    if (std::memcmp(image.data(), rest, screen::kImageBytes) != 0) fuzz_support::Violated("picture differs from the file");
-    if (std::memcmp(pc.memory.data(), rest, screen::kImageBytes) != 0) fuzz_support::Violated("screen differs from the file");
+    if (std::memcmp(image.data(), rest, pc::kScreenBytes) != 0) fuzz_support::Violated("picture differs from the file");
+    if (std::memcmp(pc.memory.data(), rest, pc::kScreenBytes) != 0) fuzz_support::Violated("screen differs from the file");
     if (std::memcmp(screen::state.targetPalette.data(), paletteData, screen::kPaletteBytes) != 0) {
       fuzz_support::Violated("palette differs from the file");
     }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::WriteInput(setup::kPointerFile, data, size);
   pc::ScriptedMachine pc;
-  std::array<uint8_t, screen::kImageBytes> picture;
+  std::array<uint8_t, pc::kScreenBytes> picture;
   picture.fill(kBackground);
   screen::state = {};
   screen::state.offscreenImage = picture.data();

@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <set>
 
+#include "pc/scripted_machine.h"
+#include "setup/regions.h"
+#include "setup/soundsetup.h"
+#include "support/checksum.h"
+#include "support/temp_dir.h"
 #include "tools/gendata/font.h"
 #include "tools/gendata/menu_layout.h"
 #include "tools/gendata/pictures.h"
+#include "tools/modwriter/title_song.h"
 
 namespace gendata {
 namespace {
@@ -52,11 +58,34 @@ TEST(GendataFont, PenTextCoversTheGlyphCentres) {
   EXPECT_FALSE(IsSet(mask, 0, 3 * 6 + 3));
 }
 
-TEST(GendataLogo, IsTheSameOnEveryRun) {
-  const Picture first = DrawStudioLogo();
-  const Picture second = DrawStudioLogo();
-  EXPECT_EQ(first.image.pixels, second.image.pixels);
-  EXPECT_EQ(first.palette, second.palette);
+// The data set is the same on every run and every machine: the end-to-end tests and
+// the screenshots rely on it. A deliberate change to a picture or the song changes
+// its checksum here too.
+TEST(GendataFiles, HoldTheBytesOfTheirStoredChecksums) {
+  const Picture logo = DrawStudioLogo();
+  const Picture title = DrawTitleScene();
+  const Picture menu = DrawSoundMenu();
+  const PointerSprite pointer = DrawPointerSprite();
+  const std::vector<uint8_t> song = modwriter::TitleModuleBytes();
+  struct Case {
+    const char* file;
+    std::span<const uint8_t> bytes;
+    uint64_t checksum;
+  };
+  const Case cases[] = {
+      {"kvx.scr", logo.image.pixels, 0xc21323e2b0eb4bf1u},
+      {"kvx.clr", logo.palette, 0x3ce62ab02c9aecb2u},
+      {"dat_000a.scr", title.image.pixels, 0xbf1e4926b89a0186u},
+      {"dat_000b.clr", title.palette, 0x4a534295689e5e3du},
+      {"_0000.dat", menu.image.pixels, 0xe6f068046d25b5a8u},
+      {"_0002.dat", menu.palette, 0xd8e7995150b5753cu},
+      {"_0004.dat", pointer, 0xd1d839b4452945b5u},
+      {"dat_000c.dat", song, 0xc288a530fc89eb78u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testing_support::Checksum(c.bytes), c.checksum)
+        << c.file << std::hex << ": 0x" << testing_support::Checksum(c.bytes);
+  }
 }
 
 TEST(GendataLogo, UsesEveryPaletteIndex) {
@@ -90,14 +119,30 @@ TEST(GendataTitle, ColourZeroIsNotBlack) {
   ExpectSixBitPalette(title.palette);
 }
 
-TEST(GendataTitle, IsTheSameOnEveryRun) {
-  EXPECT_EQ(DrawTitleScene().image.pixels, DrawTitleScene().image.pixels);
+// The rectangles soundsetup hit-tests, as it sets them up when it runs on the generated menu.
+std::vector<Rect> ProgramClickAreas(const Picture& menu) {
+  testing_support::TempDir dir;
+  testing_support::WriteBytes("_0000.dat", menu.image.pixels);
+  testing_support::WriteBytes("_0002.dat", std::vector<uint8_t>(menu.palette.begin(), menu.palette.end()));
+  const PointerSprite sprite = DrawPointerSprite();
+  testing_support::WriteBytes("_0004.dat", std::vector<uint8_t>(sprite.begin(), sprite.end()));
+  pc::ScriptedMachine pc;
+  pc.Key(0, 27, 0x01);
+  EXPECT_EQ(pc.Run(setup::Soundsetup), 1);
+  std::vector<Rect> areas;
+  const setup::RegionTable& table = setup::regions.table;
+  for (int slot = 1; slot < setup::regions.regionCount; ++slot)
+    areas.push_back({table.x1[slot], table.y1[slot], table.x2[slot], table.y2[slot]});
+  return areas;
 }
 
-TEST(GendataMenu, EachButtonFillsExactlyItsClickArea) {
+TEST(GendataMenu, EachButtonFillsExactlyTheProgramsClickArea) {
   const Picture menu = DrawSoundMenu();
-  for (const MenuButton& button : kMenuButtons) {
-    const Rect& a = button.area;
+  const std::vector<Rect> areas = ProgramClickAreas(menu);
+  ASSERT_EQ(areas.size(), kMenuButtons.size());
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const MenuButton& button = kMenuButtons[i];
+    const Rect& a = areas[i];
     for (int x = a.x1; x <= a.x2; ++x) {
       EXPECT_EQ(PixelAt(menu.image, x, a.y1), kMenuButtonBorder) << button.label << " x " << x;
       EXPECT_EQ(PixelAt(menu.image, x, a.y2), kMenuButtonBorder) << button.label << " x " << x;

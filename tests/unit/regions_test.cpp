@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pc/scripted_machine.h"
+#include "setup/menu_areas.h"
 #include "setup/regions.h"
 
 namespace {
@@ -74,10 +75,16 @@ TEST_P(HotSpotRegions, ClampHitAndLeaveEveryOtherSlotAlone) {
   EXPECT_EQ(regions.regionCount, c.regionCount) << "hit tests change nothing";
 }
 
-const std::vector<Define> kMenu = {{1, 108, 75, 144, 87, 1},
-                                   {2, 108, 91, 206, 105, 2},
-                                   {3, 108, 109, 183, 122, 3},
-                                   {4, 108, 126, 173, 140, 4}};
+// The menu's own areas, as soundsetup defines them: regions 1 to 4.
+std::vector<Define> MenuDefines() {
+  std::vector<Define> defines;
+  int16_t number = 1;
+  for (const setup::MenuArea& a : setup::kMenuAreas) {
+    defines.push_back({number, a.x1, a.y1, a.x2, a.y2, number});
+    ++number;
+  }
+  return defines;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HotSpotRegions,
@@ -88,10 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         RegionCase{"count2ExaminesRegion1Only", 2, 2, {}, {{0, 0, 1}}},
         RegionCase{"count5ExaminesUpTo4", 5, 5, {}, {{0, 0, 4}, {0, 1, 0}}},
         RegionCase{"count1000Is255", 1000, 255, {}, {{0, 0, 254}}},
+        // Every corner of the menu's areas, and the pixels just outside them.
         RegionCase{"menuEdgesAndCorners",
                    5,
                    5,
-                   kMenu,
+                   MenuDefines(),
                    {{108, 75, 1}, {144, 75, 1}, {108, 87, 1}, {144, 87, 1}, {120, 80, 1},
                     {108, 91, 2}, {206, 91, 2}, {108, 105, 2}, {206, 105, 2},
                     {108, 109, 3}, {183, 109, 3}, {108, 122, 3}, {183, 122, 3},

@@ -146,30 +146,12 @@ std::vector<MenuCase> MenuCases() {
       // Motion and a press during the fade-in count in the first pass.
       {"clickDuringTheFadeIn", ClickAt(0.5, 150, 130), 0, "OFF", 1},
       {"clickInTheMenu", {MoveAt(1.5, 140, 120), PressAt(1.7)}, 0, "OFF", -1},
+      // Each region's choice; where exactly the areas end is the hit test's, in regions_test.
+      {"clickOnRegion1", ClickAt(0, 140, 80), 0, "SOUNDBLASTER", 1},
+      {"clickOnRegion2", ClickAt(0, 200, 100), 0, "SOUNDBLASTER", 1},
+      {"clickOnRegion3", ClickAt(0, 180, 112), 0, "SPEAKER", 1},
+      {"clickOnRegion4", ClickAt(0, 110, 138), 0, "OFF", 1},
   };
-  struct Area {
-    int x1, y1, x2, y2;
-    const char* setting;
-  };
-  const Area areas[] = {{108, 75, 144, 87, "SOUNDBLASTER"},
-                        {108, 91, 206, 105, "SOUNDBLASTER"},
-                        {108, 109, 183, 122, "SPEAKER"},
-                        {108, 126, 173, 140, "OFF"}};
-  int region = 1;
-  for (const Area& a : areas) {
-    const int corners[4][2] = {{a.x1, a.y1}, {a.x2, a.y1}, {a.x1, a.y2}, {a.x2, a.y2}};
-    for (const auto& corner : corners) {
-      cases.push_back({"region" + std::to_string(region) + "At" + std::to_string(corner[0]) + "_" +
-                           std::to_string(corner[1]),
-                       ClickAt(0, corner[0], corner[1]), 0, a.setting, 1});
-    }
-    ++region;
-  }
-  const int outside[][2] = {{107, 80}, {145, 80}, {120, 88}, {120, 90}, {109, 90}, {207, 100}, {174, 130}, {108, 141}};
-  for (const auto& point : outside) {
-    cases.push_back({"outsideAt" + std::to_string(point[0]) + "_" + std::to_string(point[1]),
-                     Join({ClickAt(0, point[0], point[1]), {KeyAt(1.5, kEsc, 0x01)}}), 1, unchanged, -1});
-  }
   return cases;
 }
 

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/video.h"
+#include "screen/screen.h"
+
 namespace gendata {
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr int kImageBytes = kScreenWidth * kScreenHeight;  // 64000
-constexpr int kPaletteBytes = 768;
+// The files are what the programs load: the sizes are theirs.
+using pc::kScreenBytes;
+using pc::kScreenHeight;
+using pc::kScreenWidth;
+using screen::kPaletteBytes;
 constexpr int kMaxIntensity = 63;  // VGA DAC registers hold six bits
 
 struct Rgb {
@@ -27,7 +31,7 @@ struct Rect {
 
 // Pixel (x, y) is byte y * 320 + x: the layout of a picture file.
 struct Canvas {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(kImageBytes, 0);
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kScreenBytes, 0);
 };
 
 // Colour n is bytes 3n, 3n + 1, 3n + 2: the layout of a palette file.

@@ -1,11 +1,12 @@
 // Where the sound setup menu's buttons are and which colours of its palette
-// the pointer sprite borrows. The button rectangles are exactly the click
-// areas that soundsetup tests, so the picture shows where a click counts.
+// the pointer sprite borrows. The buttons are drawn on soundsetup's own click
+// areas, so the picture shows where a click counts.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "setup/menu_areas.h"
 #include "tools/gendata/canvas.h"
 
 namespace gendata {
@@ -16,11 +17,15 @@ struct MenuButton {
   const char* key;  // the digit that chooses the same as a click
 };
 
+constexpr MenuButton ButtonOn(const setup::MenuArea& area, const char* label, const char* key) {
+  return {{area.x1, area.y1, area.x2, area.y2}, label, key};
+}
+
 constexpr std::array<MenuButton, 4> kMenuButtons{{
-    {{108, 75, 144, 87}, "SB", "1"},
-    {{108, 91, 206, 105}, "SOUND BLASTER", "2"},
-    {{108, 109, 183, 122}, "PC SPEAKER", "3"},
-    {{108, 126, 173, 140}, "NO MUSIC", "4"},
+    ButtonOn(setup::kMenuAreas[0], "SB", "1"),
+    ButtonOn(setup::kMenuAreas[1], "SOUND BLASTER", "2"),
+    ButtonOn(setup::kMenuAreas[2], "PC SPEAKER", "3"),
+    ButtonOn(setup::kMenuAreas[3], "NO MUSIC", "4"),
 }};
 
 // The key caps stand in this column, left of the buttons.
