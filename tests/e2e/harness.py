@@ -3,6 +3,7 @@
 import io
 import math
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -22,6 +23,30 @@ WIDTH, HEIGHT = 320, 200
 # Generous: the suite must pass on a loaded two-core machine.
 WINDOW_TIMEOUT = 30
 EXIT_TIMEOUT = 60
+# A small desktop gives the smallest window, the quickest to draw and to shoot: the fades keep their pace.
+SMALL_DESKTOP = (400, 300)
+
+# What the programs write: the line of the stop on a run-time error, and soundsetup's farewells.
+REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
+CHOSEN_FAREWELL = b"Have a nice QUELMARDA!\r\n\r\n"
+CANCELLED_FAREWELL = b"No changes done!\r\nHave a nice QUELMARDA\r\n\r\n"
+
+
+def assert_report(out, code, before=b""):
+    """Standard output is what came before, then the one report line of a stop with this code."""
+    assert out.startswith(before), out
+    match = REPORT.fullmatch(out[len(before):])
+    assert match and int(match.group(1)) == code, out
+
+
+def letterbox(width, height):
+    """Where the 4:3 picture lies in a window of this size: left, top, width, height."""
+    w, h = width, height
+    if w * 3 > h * 4:
+        w = h * 4 // 3
+    else:
+        h = w * 3 // 4
+    return (width - w) // 2, (height - h) // 2, w, h
 
 
 class XServer:
@@ -82,6 +107,10 @@ class XServer:
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
+def small_x_server():
+    return XServer(*SMALL_DESKTOP)
+
+
 def make_data_folder(path, files=DATA_FILES, config=None):
     """A folder with (some of) the sample data set and, if given, QM.CFG's bytes."""
     path = Path(path)
@@ -99,9 +128,14 @@ def colour_of(folder, palette, index):
     return np.array([((v & 0x3F) * 255 + 31) // 63 for v in rgb], dtype=np.uint8)
 
 
+def picture_indices(folder, picture):
+    """A picture file's palette indices, one row of the screen a row."""
+    return np.frombuffer((Path(folder) / picture).read_bytes()[:WIDTH * HEIGHT], dtype=np.uint8).reshape(HEIGHT, WIDTH)
+
+
 def expected_picture(folder, picture, palette):
     """The RGB picture a program shows for a picture file and its palette file."""
-    pixels = np.frombuffer((Path(folder) / picture).read_bytes()[:64000], dtype=np.uint8).reshape(HEIGHT, WIDTH)
+    pixels = picture_indices(folder, picture)
     colours = np.frombuffer((Path(folder) / palette).read_bytes()[:768], dtype=np.uint8).reshape(256, 3) & 0x3F
     rgb = ((colours.astype(np.int32) * 255 + 31) // 63).astype(np.uint8)
     rgb[255] = 0  # colour 255 is never uploaded: it keeps the adapter's black
@@ -185,12 +219,7 @@ class Program:
         """The 320x200 picture as shown: the window sampled at the centre of each picture pixel."""
         shot = self.screenshot()
         height, width = shot.shape[:2]
-        w, h = width, height
-        if w * 3 > h * 4:
-            w = h * 4 // 3
-        else:
-            h = w * 3 // 4
-        left, top = (width - w) // 2, (height - h) // 2
+        left, top, w, h = letterbox(width, height)
         xs = (left + (np.arange(WIDTH) + 0.5) * w / WIDTH).astype(int)
         ys = (top + (np.arange(HEIGHT) + 0.5) * h / HEIGHT).astype(int)
         return shot[np.ix_(ys, xs)]
@@ -229,8 +258,7 @@ class Menu:
         self.run = Program(x, "soundsetup", folder)
         self.run.wait_window()
         self.run.wait_picture(lambda p: self.pointer_at(p, 10, 10) or self.tip_anywhere(p))
-        _, _, width, height = self.run.geometry()
-        picture_w, picture_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
+        _, _, picture_w, picture_h = letterbox(*self.run.geometry()[2:])
         self.scale = (picture_w / 320, picture_h / 200)  # window pixels per mickey
         # A push of a whole 1000 mickeys each way, so it leaves no fraction behind
         # to carry into the exact moves that follow.

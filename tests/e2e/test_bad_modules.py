@@ -14,7 +14,7 @@ import time
 import numpy as np
 import pytest
 
-from harness import DATA, Program, XServer, make_data_folder, read_u8_audio
+from harness import DATA, Program, make_data_folder, read_u8_audio, small_x_server
 
 TIMING_MARGIN = 1.5
 GOOD_RUNS = 2
@@ -93,7 +93,7 @@ def modules():
 
 
 def run_title(folder, audio, outcome):
-    x = XServer(400, 300, noreset=True)
+    x = small_x_server()
     try:
         run = Program(x, "titleshow", folder, audio_file=audio)
         try:

@@ -8,15 +8,12 @@ shortened by a key pressed as soon as the window shows (the menu answered with 3
 """
 
 import os
-import re
 import subprocess
 
 import pytest
 
-from harness import BIN, EXIT_TIMEOUT, Program, XServer, make_data_folder, read_u8_audio
+from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, Program, assert_report, make_data_folder, read_u8_audio
 
-REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
-FAREWELL = b"Have a nice QUELMARDA!\r\n\r\n"
 NO_DISPLAY = 69
 
 # The data files each program finds beside QM.CFG, and the files it opens, in the order it opens them.
@@ -50,13 +47,6 @@ WRITE_ROWS = [
 ]
 
 
-@pytest.fixture(scope="module")
-def server():
-    # A small desktop gives the smallest window, the quickest to draw: the fades keep their pace.
-    x = XServer(400, 300, noreset=True)
-    yield x
-    x.close()
-
 
 def other_case(name):
     return name.lower() if name != name.lower() else name.upper()
@@ -82,12 +72,6 @@ def run_without_display(program, folder, runtime_dir):
     runtime_dir.mkdir(mode=0o700, exist_ok=True)  # only a private one keeps the keys to this row
     return subprocess.run([str(BIN / program)], cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=EXIT_TIMEOUT)
-
-
-def assert_report(out, code, before=b""):
-    assert out.startswith(before), out
-    match = REPORT.fullmatch(out[len(before):])
-    assert match and int(match.group(1)) == code, out
 
 
 def run_on(x, program, folder, runtime_dir, audio=None, key=None):
@@ -121,7 +105,7 @@ def plays(audio):
 
 @pytest.mark.parametrize("program, name, fault, code", READ_ROWS,
                          ids=[f"{p}-{n}-{f}" for p, n, f, _ in READ_ROWS])
-def test_broken_input_file(server, tmp_path, program, name, fault, code):
+def test_broken_input_file(small_x, tmp_path, program, name, fault, code):
     folder = make_data_folder(tmp_path / "data", files=DATA[program],
                               config=SPLASH_CONFIG if program != "soundsetup" else None)
     break_file(folder, name, fault)
@@ -136,16 +120,16 @@ def test_broken_input_file(server, tmp_path, program, name, fault, code):
     assert (bare.returncode, bare.stdout) == (NO_DISPLAY, b""), "the window opens before this file is read"
 
     if code:
-        got, out, err = run_on(server, program, folder, runtime)
+        got, out, err = run_on(small_x, program, folder, runtime)
         assert got == code, err
         assert_report(out, code)
         return
 
     audio = tmp_path / "sound.raw"
-    got, out, err = run_to_the_end(server, program, folder, runtime, audio)
+    got, out, err = run_to_the_end(small_x, program, folder, runtime, audio)
     assert got == 0, err
     if program == "soundsetup":
-        assert out == FAREWELL
+        assert out == CHOSEN_FAREWELL
         assert (folder / "QM.CFG").read_bytes() == b"SPEAKER"
     else:
         assert out == b""
@@ -155,7 +139,7 @@ def test_broken_input_file(server, tmp_path, program, name, fault, code):
 
 
 @pytest.mark.parametrize("fault, old, code, result_name, result", WRITE_ROWS, ids=[row[0] for row in WRITE_ROWS])
-def test_broken_output_file(server, tmp_path, fault, old, code, result_name, result):
+def test_broken_output_file(small_x, tmp_path, fault, old, code, result_name, result):
     folder = make_data_folder(tmp_path / "data", files=DATA["soundsetup"])
     if old:
         old_name, old_bytes, mode = old
@@ -165,13 +149,13 @@ def test_broken_output_file(server, tmp_path, fault, old, code, result_name, res
         else:
             path.write_bytes(old_bytes)
         path.chmod(mode)
-    got, out, err = run_to_the_end(server, "soundsetup", folder, tmp_path / "runtime")
+    got, out, err = run_to_the_end(small_x, "soundsetup", folder, tmp_path / "runtime")
     assert got == code, err
     if code:
         # The farewell comes first, then the failed store stops the program.
-        assert_report(out, code, before=FAREWELL)
+        assert_report(out, code, before=CHOSEN_FAREWELL)
     else:
-        assert out == FAREWELL
+        assert out == CHOSEN_FAREWELL
     path = folder / result_name
     assert path.is_dir() if result is None else path.read_bytes() == result
     # A failed store leaves nothing behind, and a name in another case is replaced, not doubled.

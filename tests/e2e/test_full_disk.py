@@ -4,15 +4,11 @@ The disk is a small tmpfs mounted in a mount namespace of its own (a user namesp
 as root), so it goes away with the last process in it, whatever becomes of the test."""
 
 import os
-import re
 import shutil
 
 import pytest
 
-from harness import BIN, DATA, Program, XServer
-
-REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
-FAREWELL = b"Have a nice QUELMARDA!\r\n\r\n"
+from harness import BIN, CHOSEN_FAREWELL, DATA, Program, assert_report, small_x_server
 MENU_FILES = ["_0000.dat", "_0002.dat", "_0004.dat"]
 NO_MOUNT = 90  # the script's own exit code when the disk could not be set up
 
@@ -50,7 +46,7 @@ def test_a_full_disk_stops_with_101_and_keeps_the_old_file(tmp_path):
     runtime.mkdir(mode=0o700)
     command = [*namespace_command(), "sh", "-c", SCRIPT, "sh", str(disk), str(DATA), str(BIN), str(out)]
 
-    x = XServer(800, 600, noreset=True)
+    x = small_x_server()
     try:
         run = Program(x, "soundsetup", tmp_path, command=command, extra_env={"XDG_RUNTIME_DIR": str(runtime)})
         try:
@@ -69,9 +65,7 @@ def test_a_full_disk_stops_with_101_and_keeps_the_old_file(tmp_path):
         x.close()
 
     assert code == 101, err
-    assert stdout.startswith(FAREWELL), stdout
-    report = REPORT.fullmatch(stdout[len(FAREWELL):])
-    assert report and report.group(1) == b"101", stdout
+    assert_report(stdout, 101, before=CHOSEN_FAREWELL)
     assert (out / "QM.CFG").read_bytes() == b"OFF", "the old file stays as it was"
     # Nothing half written is left beside it either.
     assert sorted((out / "listing").read_text().split()) == sorted(MENU_FILES + ["QM.CFG", "filler"])

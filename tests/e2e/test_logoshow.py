@@ -1,19 +1,16 @@
 import os
-import re
 import subprocess
 import time
 
 import numpy as np
 
-from harness import BIN, Program, expected_picture, make_data_folder
-
-REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
+from harness import BIN, Program, expected_picture, make_data_folder, picture_indices
 
 
 def test_hold_shows_the_logo_exactly_and_a_key_ends_it(x, tmp_path):
     folder = make_data_folder(tmp_path, config="SPEAKER")
     want = expected_picture(folder, "kvx.scr", "kvx.clr")
-    logo = np.frombuffer((folder / "kvx.scr").read_bytes()[:64000], np.uint8).reshape(200, 320)
+    logo = picture_indices(folder, "kvx.scr")
     assert (logo == 255).any(), "the sample logo uses colour 255"
 
     run = Program(x, "logoshow", folder)
@@ -30,26 +27,6 @@ def test_hold_shows_the_logo_exactly_and_a_key_ends_it(x, tmp_path):
     assert out == b""
     # The fade-out starts at once instead of after the rest of the 1.98 s hold.
     assert darker - pressed < 1.2
-
-
-def test_missing_config_stops_with_2_before_any_window(tmp_path):
-    folder = make_data_folder(tmp_path)  # no QM.CFG
-    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-    # Without a display, opening a window would end with its own code: 2 shows none was tried.
-    done = subprocess.run([str(BIN / "logoshow")], cwd=folder, env=env, capture_output=True, timeout=60)
-    assert done.returncode == 2
-    match = REPORT.fullmatch(done.stdout)
-    assert match and match.group(1) == b"002", done.stdout
-
-
-def test_short_picture_stops_with_100_in_the_graphics_mode(x, tmp_path):
-    folder = make_data_folder(tmp_path, config="OFF")
-    (folder / "kvx.scr").write_bytes((folder / "kvx.scr").read_bytes()[:63999])
-    run = Program(x, "logoshow", folder)
-    code, out, _ = run.wait_exit()
-    assert code == 100
-    match = REPORT.fullmatch(out)
-    assert match and match.group(1) == b"100", out
 
 
 def test_no_display_is_reported_on_stderr(tmp_path):

@@ -1,13 +1,10 @@
-import re
 import time
 
 import numpy as np
 import pytest
 
-from harness import Menu, Program, make_data_folder, read_u8_audio
+from harness import CANCELLED_FAREWELL, CHOSEN_FAREWELL, Menu, Program, make_data_folder, read_u8_audio
 
-CHOSEN = b"Have a nice QUELMARDA!\r\n\r\n"
-CANCELLED = b"No changes done!\r\nHave a nice QUELMARDA\r\n\r\n"
 OLD = b"OLD CONTENTS\r\n"
 
 
@@ -19,51 +16,29 @@ def test_keys_choose_or_cancel(x, tmp_path, key, stored):
     menu.run.key(key)
     code, out, err = menu.run.wait_exit()
     if stored is None:
-        assert (code, out) == (1, CANCELLED), err
+        assert (code, out) == (1, CANCELLED_FAREWELL), err
         assert (folder / "QM.CFG").read_bytes() == OLD
     else:
-        assert (code, out) == (0, CHOSEN), err
+        assert (code, out) == (0, CHOSEN_FAREWELL), err
         assert (folder / "QM.CFG").read_bytes() == stored
 
 
-@pytest.mark.parametrize("corner,stored", [((108, 75), b"SOUNDBLASTER"), ((144, 87), b"SOUNDBLASTER"),
-                                           ((206, 105), b"SOUNDBLASTER"), ((108, 109), b"SPEAKER"),
-                                           ((173, 140), b"OFF")])
-def test_a_click_on_a_corner_of_an_area_chooses_it(x, tmp_path, corner, stored):
-    folder = make_data_folder(tmp_path)
-    menu = Menu(x, folder)
-    menu.go_to(*corner)
-    menu.click()
-    code, out, err = menu.run.wait_exit()
-    assert (code, out) == (0, CHOSEN), err
-    assert (folder / "QM.CFG").read_bytes() == stored
-
-
-def test_a_click_just_outside_an_area_is_ignored_and_the_pointer_reaches_every_edge(x, tmp_path):
+def test_a_click_counts_on_the_last_pixel_of_an_area_and_not_one_beyond(x, tmp_path):
+    """The real window's scaling must bring the pointer to exact pixels: just outside area 1 a click is
+    used up and ignored, on its bottom-right corner it chooses. Where every area ends is the hit test's."""
     folder = make_data_folder(tmp_path, config=OLD)
     menu = Menu(x, folder)
-    for outside in [(107, 80), (145, 80), (120, 89)]:
-        menu.go_to(*outside)
-        menu.click()
+    menu.go_to(145, 80)
+    menu.click()
     # Pushed to the far corner, the pointer stops at 311, 189.
     shown = menu.push_to(311, 189, [-p for p in menu.push])
-    assert menu.run.proc.poll() is None, "the clicks outside the areas chose nothing"
+    assert menu.run.proc.poll() is None, "the click outside the areas chose nothing"
     assert (shown[:, :, :] != menu.menu).any(axis=2).sum() < 17 * 12, "no trail is left behind"
-    menu.run.key("Escape")
-    code, out, _ = menu.run.wait_exit()
-    assert (code, out) == (1, CANCELLED)
-    assert (folder / "QM.CFG").read_bytes() == OLD
-
-
-def test_a_read_only_config_stops_with_5_after_the_farewell(x, tmp_path):
-    folder = make_data_folder(tmp_path, config=b"OFF")
-    (folder / "QM.CFG").chmod(0o444)
-    menu = Menu(x, folder)
-    menu.run.key("3")
-    code, out, _ = menu.run.wait_exit()
-    assert code == 5
-    assert re.fullmatch(re.escape(CHOSEN) + rb"Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n", out), out
-    assert (folder / "QM.CFG").read_bytes() == b"OFF"
+    menu.go_to(144, 87)
+    menu.click()
+    code, out, err = menu.run.wait_exit()
+    assert (code, out) == (0, CHOSEN_FAREWELL), err
+    assert (folder / "QM.CFG").read_bytes() == b"SOUNDBLASTER"
 
 
 def test_titleshow_plays_on_the_device_chosen_by_a_click(x, tmp_path):

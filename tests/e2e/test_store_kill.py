@@ -12,7 +12,7 @@ import subprocess
 import threading
 import time
 
-from harness import Program, XServer, make_data_folder
+from harness import Program, make_data_folder, small_x_server
 
 MENU_FILES = ["_0000.dat", "_0002.dat", "_0004.dat"]
 RUNS, WORKERS = 100, 4
@@ -45,7 +45,7 @@ def one_run(x, folder, runtime, delay=None):
 
 
 def worker(index, base, runs, results, errors):
-    x = XServer(400, 300, noreset=True)
+    x = small_x_server()
     try:
         folder = make_data_folder(base / f"data{index}", files=MENU_FILES)
         runtime = base / f"runtime{index}"

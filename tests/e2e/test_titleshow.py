@@ -78,16 +78,24 @@ def test_missing_module_runs_silently_with_the_same_timing(x, tmp_path):
     assert not silent.any()
 
 
-def test_a_key_in_the_first_wait_shows_the_picture_and_fades_at_once(x, tmp_path):
-    folder = make_data_folder(tmp_path, config="OFF")
-    run = Program(x, "titleshow", folder)
+def test_a_key_in_the_first_wait_shows_the_picture_and_fades_at_once(small_x, tmp_path):
+    folder = make_data_folder(tmp_path / "data", config="OFF")
+    runtime = tmp_path / "runtime"
+    runtime.mkdir(mode=0o700)  # the key stays in the buffer: it must not reach later runs on this server
+    run = Program(small_x, "titleshow", folder, extra_env={"XDG_RUNTIME_DIR": str(runtime)})
     run.wait_window()
-    run.wait_picture(lambda p: (p == expected_colour0(folder)).all())
+    colour0 = expected_colour0(folder)
+    run.wait_picture(lambda p: (p == colour0).all())
+    want = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
     pressed = time.monotonic()
     run.key("Return")
-    want = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
-    # The picture shows and is faded at once: it is seen darker or whole, never for seven seconds.
+
+    def title_whole_or_darker(p):
+        # The fade only lowers colours: every pixel at most the picture's own, and not yet black.
+        return not (p == colour0).all() and p.any() and (p <= want).all()
+
+    run.wait_picture(title_whole_or_darker)
     code, _, err = run.wait_exit()
     assert code == 0, err
+    # Neither the rest of the first wait nor the seven seconds: the fade follows at once.
     assert run.ended - pressed < 3.0
-    assert want.any()

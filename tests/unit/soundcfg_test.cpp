@@ -42,7 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"leadingBlank", " OFF", kUntouched}, ReadCase{"lineFeedOnly", "OFF\n", kUntouched},
                       ReadCase{"empty", "", kUntouched}, ReadCase{"startsWithCr", "\r\nOFF", kUntouched},
                       ReadCase{"longLine", std::string(300, 'A'), kUntouched},
-                      ReadCase{"keywordPast255", std::string(255, ' ') + "OFF", kUntouched}),
+                      ReadCase{"keywordPast255", std::string(255, ' ') + "OFF", kUntouched},
+                      // The keywords sit where a reader that went past the end of the first
+                      // line, or stopped short of it, would find the wrong one.
+                      ReadCase{"speakerBare", "SPEAKER", 0},
+                      ReadCase{"offCtrlZThenSpeaker", std::string("OFF\x1a" "SPEAKER"), 255},
+                      ReadCase{"speakerCtrlZThenOff", std::string("SPEAKER\x1a" "OFF"), 0},
+                      ReadCase{"speakerTrailingBlank", "SPEAKER ", kUntouched},
+                      ReadCase{"speakerLeadingBlank", " SPEAKER", kUntouched},
+                      ReadCase{"lineFeedOnlyBeforeOff", "SPEAKER\nOFF", kUntouched},
+                      ReadCase{"crBeforeSpeaker", "\rSPEAKER", kUntouched},
+                      ReadCase{"keywordRepeatedPast255", [] {
+                                 std::string text;
+                                 for (int i = 0; i < 40; ++i) text += "SPEAKER";
+                                 return text + "\r\n";
+                               }(), kUntouched}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadSoundSettingFile, MissingFileStopsWithError2AndReport) {
