@@ -49,12 +49,16 @@ std::optional<std::filesystem::path> HandoverFile() {
   return std::nullopt;
 }
 
-void HandOverKeys(const std::filesystem::path& file) {
+void HandOverKeys(const std::filesystem::path& file) { HandOverKeys(file, MonotonicNanoseconds()); }
+
+void TakeOverKeys(const std::filesystem::path& file) { TakeOverKeys(file, MonotonicNanoseconds()); }
+
+void HandOverKeys(const std::filesystem::path& file, uint64_t nowNanoseconds) {
   unlink(file.c_str());
   if (keyboard.count == 0) return;
   Record record{};
   std::memcpy(record.magic, kMagic, sizeof kMagic);
-  record.writtenAt = MonotonicNanoseconds();
+  record.writtenAt = nowNanoseconds;
   record.count = static_cast<uint8_t>(keyboard.count);
   for (int i = 0; i < keyboard.count; ++i) record.keys[i] = keyboard.buffer[(keyboard.head + i) % kBiosKeyBufferSize];
   std::string temp = file.string() + ".new";
@@ -65,7 +69,7 @@ void HandOverKeys(const std::filesystem::path& file) {
   if (!written || rename(temp.c_str(), file.c_str()) != 0) unlink(temp.c_str());
 }
 
-void TakeOverKeys(const std::filesystem::path& file) {
+void TakeOverKeys(const std::filesystem::path& file, uint64_t nowNanoseconds) {
   int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   Record record{};
@@ -75,7 +79,8 @@ void TakeOverKeys(const std::filesystem::path& file) {
   close(fd);
   unlink(file.c_str());  // taken once, by this program
   if (!whole || std::memcmp(record.magic, kMagic, sizeof kMagic) != 0) return;
-  uint64_t age = MonotonicNanoseconds() - record.writtenAt;
+  // Unsigned: a record from after the given time is as stale as an old one.
+  uint64_t age = nowNanoseconds - record.writtenAt;
   if (age > uint64_t(kHandoverSeconds * 1e9)) return;
   for (int i = 0; i < record.count && i < kBiosKeyBufferSize; ++i) PushKey(record.keys[i]);
 }

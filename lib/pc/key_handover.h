@@ -4,6 +4,7 @@
 // soon after.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -19,5 +20,10 @@ std::optional<std::filesystem::path> HandoverFile();
 void HandOverKeys(const std::filesystem::path& file);
 // At the start: takes the keys a program left, if they are fresh, into the buffer.
 void TakeOverKeys(const std::filesystem::path& file);
+
+// The same at a given reading of the monotonic clock, in nanoseconds, so that
+// the age of a record can be chosen exactly.
+void HandOverKeys(const std::filesystem::path& file, uint64_t nowNanoseconds);
+void TakeOverKeys(const std::filesystem::path& file, uint64_t nowNanoseconds);
 
 }  // namespace pc
