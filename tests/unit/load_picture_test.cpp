@@ -29,7 +29,7 @@ TEST_P(LoadPicture, ChecksEveryFileStep) {
   if (c.paletteBytes >= 0) WriteBytes("p.clr", std::vector<uint8_t>(c.paletteBytes, 33));
 
   pc::ScriptedMachine pc;
-  std::array<uint8_t, 64000> image{};
+  std::array<uint8_t, pc::kScreenBytes> image{};
   screen::state = {};
   screen::state.offscreenImage = image.data();
   int code = pc.Run([] { screen::LoadPicture("p.scr", "p.clr"); });
@@ -59,7 +59,7 @@ TEST(LoadPictureOrder, AMissingPictureStopsBeforeThePaletteIsRead) {
   TempDir dir;
   WriteBytes("p.clr", std::vector<uint8_t>(768, 20));
   pc::ScriptedMachine pc;
-  std::array<uint8_t, 64000> image{};
+  std::array<uint8_t, pc::kScreenBytes> image{};
   screen::state = {};
   screen::state.offscreenImage = image.data();
   EXPECT_EQ(pc.Run([] { screen::LoadPicture("p.scr", "p.clr"); }), 2);
@@ -70,17 +70,17 @@ TEST(LoadPictureOrder, ADirectoryInPlaceOfThePictureIsAccessDenied) {
   TempDir dir;
   std::filesystem::create_directory("p.scr");
   pc::ScriptedMachine pc;
-  std::array<uint8_t, 64000> image{};
+  std::array<uint8_t, pc::kScreenBytes> image{};
   screen::state.offscreenImage = image.data();
   EXPECT_EQ(pc.Run([] { screen::LoadPicture("p.scr", "p.clr"); }), 5);
 }
 
 TEST(LoadPictureOrder, NamesCopiedFromADosDiskInUpperCaseAreFound) {
   TempDir dir;
-  WriteBytes("P.SCR", std::vector<uint8_t>(64000, 7));
+  WriteBytes("P.SCR", std::vector<uint8_t>(pc::kScreenBytes, 7));
   WriteBytes("P.CLR", std::vector<uint8_t>(768, 9));
   pc::ScriptedMachine pc;
-  std::array<uint8_t, 64000> image{};
+  std::array<uint8_t, pc::kScreenBytes> image{};
   screen::state.offscreenImage = image.data();
   EXPECT_EQ(pc.Run([] { screen::LoadPicture("p.scr", "p.clr"); }), 0);
   EXPECT_EQ(image[100], 7);

@@ -16,7 +16,7 @@ struct Logoshow : ::testing::Test {
   TempDir dir;
   pc::ScriptedMachine pc;
   void SetUp() override {
-    WriteBytes("kvx.scr", std::vector<uint8_t>(64000, 5));
+    WriteBytes("kvx.scr", std::vector<uint8_t>(pc::kScreenBytes, 5));
     std::vector<uint8_t> palette(768, 40);
     WriteBytes("kvx.clr", palette);
     WriteText("QM.CFG", "SPEAKER");
@@ -67,7 +67,7 @@ class LogoshowFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(LogoshowFailure, StopsWithTheReportBeforeLaterSteps) {
   const FailureCase& c = GetParam();
   TempDir dir;
-  WriteBytes("kvx.scr", std::vector<uint8_t>(64000, 5));
+  WriteBytes("kvx.scr", std::vector<uint8_t>(pc::kScreenBytes, 5));
   WriteBytes("kvx.clr", std::vector<uint8_t>(768, 40));
   WriteText("QM.CFG", "OFF");
   if (*c.missing) std::filesystem::remove(c.missing);

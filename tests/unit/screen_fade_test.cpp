@@ -83,7 +83,7 @@ TEST_F(Fixture, Colour255IsNeverSentSoItKeepsTheAdaptersBlack) {
 }
 
 TEST_F(Fixture, ShowPictureCopiesTheBufferToDisplayMemory) {
-  std::array<uint8_t, 64000> image{};
+  std::array<uint8_t, pc::kScreenBytes> image{};
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31);
   state.offscreenImage = image.data();
   pc.SetMode(pc::kModeGraphics);

@@ -29,8 +29,8 @@ uint8_t PictureAt(int offset) { return static_cast<uint8_t>(offset % 97); }
 uint8_t PaletteAt(int i) { return static_cast<uint8_t>(i % 64); }
 
 void WriteMenuFiles() {
-  std::vector<uint8_t> picture(64000), palette(768), sprite(257, kSpriteColour);
-  for (int i = 0; i < 64000; ++i) picture[i] = PictureAt(i);
+  std::vector<uint8_t> picture(pc::kScreenBytes), palette(768), sprite(257, kSpriteColour);
+  for (int i = 0; i < pc::kScreenBytes; ++i) picture[i] = PictureAt(i);
   for (int i = 0; i < 768; ++i) palette[i] = PaletteAt(i);
   for (int i = 204; i < 257; ++i) sprite[i] = 0xEE;
   WriteBytes("_0000.dat", picture);

@@ -16,7 +16,7 @@ struct Titleshow : ::testing::Test {
   TempDir dir;
   pc::ScriptedMachine pc;
   void SetUp() override {
-    WriteBytes("dat_000a.scr", std::vector<uint8_t>(64000, 9));
+    WriteBytes("dat_000a.scr", std::vector<uint8_t>(pc::kScreenBytes, 9));
     std::vector<uint8_t> palette(768, 50);
     palette[0] = 20;  // colour 0 is not black
     WriteBytes("dat_000b.clr", palette);
