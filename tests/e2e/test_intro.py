@@ -2,7 +2,7 @@ import time
 
 import numpy as np
 
-from harness import BIN, DATA_FILES, Program, expected_picture, make_data_folder
+from harness import BIN, CHOSEN_FAREWELL, DATA_FILES, Program, expected_picture, make_data_folder
 
 TITLE_SECONDS = (36 + 126) * 65536 / 1193182 + 64 / 70.086
 
@@ -43,7 +43,7 @@ def test_launcher_runs_setup_first_then_both_splash_programs(x, tmp_path):
     intro.wait_window("QUELMARDA - titleshow", timeout=60)
     code, out, err = intro.wait_exit()
     assert code == 0, err
-    assert out == b"Have a nice QUELMARDA!\r\n\r\n"
+    assert out == CHOSEN_FAREWELL
     assert (folder / "QM.CFG").read_bytes() == b"SPEAKER"
 
 
