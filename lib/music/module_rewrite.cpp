@@ -140,7 +140,8 @@ ModShape MeasureMod(std::span<const uint8_t> file) {
   // ProTracker never writes more than 128 positions; clamp as it would.
   shape.songLength = std::min<int>(file[kModSongLengthOffset], kModOrderEntries);
   for (int p = 0; p < shape.songLength; p++) {
-    if (file[kModOrderOffset + p] >= shape.storedPatterns) return shape;  // libxmp's own skipping of such positions applies
+    // libxmp's own skipping of such positions applies.
+    if (file[kModOrderOffset + p] >= shape.storedPatterns) return shape;
   }
   shape.samplesStart = kModHeaderBytes + size_t(shape.storedPatterns) * kModPatternBytes;
   if (file.size() < shape.samplesStart + shape.sampleBytes) {

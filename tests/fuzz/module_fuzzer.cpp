@@ -103,8 +103,12 @@ void CheckRewrite(std::span<const uint8_t> file, const music::ModRewriteOptions&
     const uint8_t* pattern = out.data() + kModHeaderBytes + size_t(out[kModOrderOffset + p]) * kModPatternBytes;
     for (int at = 0; at < kModPatternBytes; at += kModEventBytes) {
       uint8_t effect = pattern[at + 2] & 0x0F, param = pattern[at + 3];
-      if (options.stripVolumeSlides && effect == kModEffectVolumeSlide) fuzz_support::Violated("a volume slide survived");
-      if (options.playOnce && effect == kModEffectPositionJump && param <= p) fuzz_support::Violated("a backward jump survived");
+      if (options.stripVolumeSlides && effect == kModEffectVolumeSlide) {
+        fuzz_support::Violated("a volume slide survived");
+      }
+      if (options.playOnce && effect == kModEffectPositionJump && param <= p) {
+        fuzz_support::Violated("a backward jump survived");
+      }
     }
   }
 }

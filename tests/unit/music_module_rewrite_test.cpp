@@ -90,7 +90,8 @@ TEST(RewriteMod, MarksMoreThan64PatternsWithMKBang) {
   ASSERT_EQ(out.result, ModRewrite::Result::kRewritten);
   EXPECT_EQ(PatternCount(out.bytes), 81);
   EXPECT_EQ(MagicOf(out.bytes), "M!K!");
-  EXPECT_EQ(out.bytes.size(), kModHeaderBytes + 81 * kModPatternBytes + (modwriter::WriteMod(m).size() - kModHeaderBytes - 40 * kModPatternBytes));
+  const size_t sampleBytes = modwriter::WriteMod(m).size() - kModHeaderBytes - 40 * kModPatternBytes;
+  EXPECT_EQ(out.bytes.size(), kModHeaderBytes + 81 * kModPatternBytes + sampleBytes);
 }
 
 TEST(RewriteMod, AFullOrderListHasNoEndMarker) {

@@ -71,7 +71,8 @@ void PutNote(std::vector<uint8_t>& out, size_t at, const Note& note) {
 
 // The order list as stored: 1..128 entries, each a valid pattern number.
 std::vector<uint8_t> StoredOrder(const std::vector<uint8_t>& order) {
-  std::vector<uint8_t> stored(order.begin(), order.begin() + static_cast<ptrdiff_t>(std::min<size_t>(order.size(), kModOrderEntries)));
+  const size_t entries = std::min<size_t>(order.size(), kModOrderEntries);
+  std::vector<uint8_t> stored(order.begin(), order.begin() + static_cast<ptrdiff_t>(entries));
   if (stored.empty()) stored.push_back(0);
   for (auto& pattern : stored) pattern = std::min<uint8_t>(pattern, kMaxPattern);
   return stored;
