@@ -8,7 +8,7 @@ from pathlib import Path
 import numpy as np
 import pytest
 
-from harness import BIN, Menu, Program, XServer, expected_picture, make_data_folder
+from harness import BIN, HEIGHT, WIDTH, Menu, Program, XServer, expected_picture, letterbox, make_data_folder
 
 REFRESH_HZ = 25175000.0 / (800.0 * 449.0)
 TICK = 65536 / 1193182
@@ -52,8 +52,8 @@ def test_mouse_motion_during_the_fade_in_moves_the_pointer_at_the_first_pass(x, 
     run = Program(x, "soundsetup", folder)
     run.wait_window()
     run.focus()
-    _, _, width, height = run.geometry()
-    scale = (min(width, height * 4 // 3) / 320, min(height, width * 3 // 4) / 200)
+    _, _, picture_w, picture_h = letterbox(*run.geometry()[2:])
+    scale = (picture_w / WIDTH, picture_h / HEIGHT)
     # 60 and 40 picture pixels, in whole host pixels that leave no fraction behind.
     x.xdotool("mousemove_relative", "--", round(60 * scale[0]), round(40 * scale[1]))
     menu = Menu(x, folder, run=run)

@@ -320,13 +320,7 @@ def choose_pixel(indices, levels, avoid=None):
 
 def window_point(size, x, y):
     """Where the centre of picture pixel (x, y) lies in a window of this size (4:3, letterboxed)."""
-    width, height = size
-    w, h = width, height
-    if w * 3 > h * 4:
-        w = h * 4 // 3
-    else:
-        h = w * 3 // 4
-    left, top = (width - w) // 2, (height - h) // 2
+    left, top, w, h = harness.letterbox(*size)
     return int(left + (x + 0.5) * w / WIDTH), int(top + (y + 0.5) * h / HEIGHT)
 
 
