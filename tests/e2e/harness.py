@@ -133,13 +133,18 @@ def picture_indices(folder, picture):
     return np.frombuffer((Path(folder) / picture).read_bytes()[:WIDTH * HEIGHT], dtype=np.uint8).reshape(HEIGHT, WIDTH)
 
 
+def palette_levels(folder, palette):
+    """A palette file's colours as the adapter holds them: 256 x 3 levels of 0..63. Colour 255 is never
+    uploaded: it keeps the adapter's black."""
+    levels = np.frombuffer((Path(folder) / palette).read_bytes()[:768], dtype=np.uint8).reshape(256, 3) & 0x3F
+    levels[255] = 0
+    return levels
+
+
 def expected_picture(folder, picture, palette):
     """The RGB picture a program shows for a picture file and its palette file."""
-    pixels = picture_indices(folder, picture)
-    colours = np.frombuffer((Path(folder) / palette).read_bytes()[:768], dtype=np.uint8).reshape(256, 3) & 0x3F
-    rgb = ((colours.astype(np.int32) * 255 + 31) // 63).astype(np.uint8)
-    rgb[255] = 0  # colour 255 is never uploaded: it keeps the adapter's black
-    return rgb[pixels]
+    rgb = ((palette_levels(folder, palette).astype(np.int32) * 255 + 31) // 63).astype(np.uint8)
+    return rgb[picture_indices(folder, picture)]
 
 
 class Program:

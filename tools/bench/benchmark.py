@@ -282,11 +282,7 @@ def value_level(value):
 
 def picture_levels(folder, picture, palette):
     """The picture's indices and its palette's levels (256 x 3, 0..63)."""
-    indices = np.frombuffer((folder / picture).read_bytes()[:64000], dtype=np.uint8).reshape(HEIGHT, WIDTH)
-    levels = np.frombuffer((folder / palette).read_bytes()[:768], dtype=np.uint8).reshape(256, 3) & 0x3F
-    levels = levels.copy()
-    levels[255] = 0  # colour 255 is never uploaded
-    return indices, levels
+    return harness.picture_indices(folder, picture), harness.palette_levels(folder, palette)
 
 
 def choose_pixel(indices, levels, avoid=None):
