@@ -6,12 +6,16 @@
 #include "pc/files.h"
 #include "pc/machine.h"
 #include "pc/mouse.h"
+#include "pc/program_state.h"
 #include "pc/video.h"
 #include "screen/screen.h"
 
 namespace setup {
 
 PointerState pointer;
+namespace {
+const bool registered = pc::RegisterStateReset([] { pointer = PointerState{}; });
+}  // namespace
 
 namespace {
 

@@ -1,10 +1,14 @@
 #include "setup/regions.h"
 
 #include "pc/mouse.h"
+#include "pc/program_state.h"
 
 namespace setup {
 
 RegionState regions;
+namespace {
+const bool registered = pc::RegisterStateReset([] { regions = RegionState{}; });
+}  // namespace
 
 void InitRegions(int16_t count) {
   for (int slot = 1; slot < kRegionSlots; ++slot) {

@@ -1,12 +1,15 @@
 #include "setup/soundsetup.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "pc/console.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "pc/program_state.h"
 #include "pc/stop.h"
 #include "pc/video.h"
 #include "screen/screen.h"
@@ -17,9 +20,15 @@
 
 namespace setup {
 
-MenuState menu;
-
 namespace {
+
+struct MenuState {
+  std::string chosenSetting;  // empty until a choice; then one of the keywords
+  uint8_t lastKey = 0;        // character code of the last key read, 0 for none yet
+};
+
+MenuState menu;
+const bool registered = pc::RegisterStateReset([] { menu = MenuState{}; });
 
 constexpr const char* kMenuPicture = "_0000.dat";
 constexpr const char* kMenuPalette = "_0002.dat";

@@ -1,12 +1,16 @@
 #include <span>
 
 #include "pc/files.h"
+#include "pc/program_state.h"
 #include "pc/video.h"
 #include "screen/screen.h"
 
 namespace screen {
 
 ScreenState state;
+namespace {
+const bool registered = pc::RegisterStateReset([] { state = ScreenState{}; });
+}  // namespace
 
 void LoadPicture(std::string_view pictureFile, std::string_view paletteFile) {
   // The picture file is closed before the palette file is opened.

@@ -2,11 +2,15 @@
 #include <string>
 
 #include "pc/files.h"
+#include "pc/program_state.h"
 #include "soundcfg/soundcfg.h"
 
 namespace soundcfg {
 
 SoundCfgState state;
+namespace {
+const bool registered = pc::RegisterStateReset([] { state = SoundCfgState{}; });
+}  // namespace
 
 void ReadSoundSetting() {
   pc::File file = pc::OpenForReading(kConfigFile);

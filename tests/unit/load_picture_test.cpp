@@ -28,9 +28,8 @@ TEST_P(LoadPicture, ChecksEveryFileStep) {
   }
   if (c.paletteBytes >= 0) WriteBytes("p.clr", std::vector<uint8_t>(c.paletteBytes, 33));
 
-  pc::ScriptedMachine pc;
+  pc::ScriptedMachine pc;  // every program-wide state fresh
   std::array<uint8_t, pc::kScreenBytes> image{};
-  screen::state = {};
   screen::state.offscreenImage = image.data();
   int code = pc.Run([] { screen::LoadPicture("p.scr", "p.clr"); });
 
@@ -58,9 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadPicture,
 TEST(LoadPictureOrder, AMissingPictureStopsBeforeThePaletteIsRead) {
   TempDir dir;
   WriteBytes("p.clr", std::vector<uint8_t>(768, 20));
-  pc::ScriptedMachine pc;
+  pc::ScriptedMachine pc;  // every program-wide state fresh
   std::array<uint8_t, pc::kScreenBytes> image{};
-  screen::state = {};
   screen::state.offscreenImage = image.data();
   EXPECT_EQ(pc.Run([] { screen::LoadPicture("p.scr", "p.clr"); }), 2);
   EXPECT_EQ(screen::state.workPalette[0], 0);

@@ -31,9 +31,7 @@ struct PointerFixture {
   PointerFixture() {
     for (int i = 0; i < pc::kScreenBytes; ++i) picture[i] = PictureAt(i);
     pictureCopy = picture;
-    screen::state = {};
     screen::state.offscreenImage = picture.data();
-    pointer = {};
     for (int i = 0; i < 204; ++i) pointer.pointerSprite[i] = SpriteAt(i);
     for (int i = 204; i < 257; ++i) pointer.pointerSprite[i] = kUnused;
     pc.memory.fill(kBackground);

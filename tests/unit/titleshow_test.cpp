@@ -20,7 +20,6 @@ struct Titleshow : ::testing::Test {
     std::vector<uint8_t> palette(768, 50);
     palette[0] = 20;  // colour 0 is not black
     WriteBytes("dat_000b.clr", palette);
-    soundcfg::state = {};
   }
   const pc::MusicCall& Call(const std::string& op) {
     for (const auto& call : pc.musicCalls) {
