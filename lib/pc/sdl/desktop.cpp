@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "pc/music.h"
 #include "pc/sdl/sdl_machine.h"
+#include "pc/sdl/x11_lost_display.h"
 #include "pc/stop.h"
 
 namespace pc {
@@ -40,6 +41,11 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   static sdl::SdlHost host;
   static sdl::TerminalConsole console;
   static sdl::SdlAudio audio;
+  sdl::InstallLostDisplayHandler(program.name, [] {
+    if (machine.music) machine.music->Stop();
+    audio.Close();
+    console.Restore();
+  });
   machine = Machine{.video = &video, .host = &host, .console = &console, .audio = &audio, .music = program.music};
   heap.limit = program.heapLimit;
   keyboard.echoBreak = program.echoBreak;
