@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <thread>
 #include <type_traits>
 
@@ -313,6 +314,46 @@ INSTANTIATE_TEST_SUITE_P(
                       LockedFolderCase{"shorterOldFileGrows", "OFF", 0600, 0, 0, "SPEAKER"},
                       LockedFolderCase{"fullDiskKeepsTheOldBytes", "SOUNDBLASTER", 0644, ENOSPC, 101, "SOUNDBLASTER"},
                       LockedFolderCase{"readOnlyFileStays", "OFF", 0444, 0, 5, "OFF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The failed file named for the player at the terminal -----------------
+
+struct NamedCase {
+  const char* name;
+  std::function<void()> make;  // makes what LoadPicture meets as "Pal.Clr"
+  int code;
+  const char* line;  // on standard error, behind the program's name
+};
+
+class FailedFileNamed : public ::testing::TestWithParam<NamedCase> {};
+
+TEST_P(FailedFileNamed, OnStandardErrorBesideTheReport) {
+  TempDir dir;
+  GetParam().make();
+  testing::internal::CaptureStderr();
+  pc::ScriptedMachine pc;
+  std::array<uint8_t, 768> palette{};
+  int code = pc.Run([&] {
+    pc::File file = pc::OpenForReading("pal.clr");
+    pc::ReadExactly(file, palette);
+  });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, GetParam().code);
+  char report[32];
+  std::snprintf(report, sizeof report, "Runtime error %03d at ", GetParam().code);
+  EXPECT_TRUE(std::regex_match(pc.console, std::regex(std::string(report) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << "the report line stays as it is, alone on the console: " << pc.console;
+  EXPECT_EQ(err, std::string(program_invocation_short_name) + ": " + GetParam().line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedFileNamed,
+    ::testing::Values(NamedCase{"missing", [] {}, 2, "pal.clr: file not found"},
+                      NamedCase{"short", [] { WriteText("Pal.Clr", "x"); }, 100,
+                                "Pal.Clr: shorter than the bytes read from it"},
+                      NamedCase{"folder", [] { fs::create_directory("PAL.CLR"); }, 5, "PAL.CLR: not a regular file"},
+                      NamedCase{"loop", [] { fs::create_symlink("pal.clr", "pal.clr"); }, 3,
+                                "pal.clr: path not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The file record itself ----------------------------------------------
