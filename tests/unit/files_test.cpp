@@ -1,6 +1,7 @@
 // The file services where the world is not kind: odd entries, odd names,
 // attributes the user set, folders that may not be written, signals.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -258,10 +259,11 @@ TEST(ReplaceConfig, ALoopOfLinksIsPathNotFound) {
 
 // Runs the body as a user who is not root, in a child process: root may write
 // any folder. The child's exit code, or -1 when it could not be set up.
-int RunAsNobody(const std::function<int()>& body) {
+int RunAsNobody(const std::function<int()>& body, gid_t alsoInGroup = kNobody) {
   pid_t child = fork();
   if (child == 0) {
-    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(200);
+    const gid_t groups[] = {kNobody, alsoInGroup};
+    if (setgroups(2, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(200);
     _exit(body());
   }
   int status = 0;
@@ -355,6 +357,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedCase{"loop", [] { fs::create_symlink("pal.clr", "pal.clr"); }, 3,
                                 "pal.clr: path not found"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplaceConfig, AGroupSharedFileKeepsItsGroupWhenAMemberReplacesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set up another user and group";
+  constexpr gid_t kShared = 4400;
+  TempDir dir;
+  WriteText("QM.CFG", "OFF");
+  ASSERT_EQ(chown("QM.CFG", 4321, kShared), 0);  // someone else's, shared with the group
+  chmod("QM.CFG", 0664);
+  chmod(".", 0777);
+  int code = RunAsNobody(StoreSpeaker, kShared);
+  ASSERT_NE(code, 200) << "could not become nobody";
+  EXPECT_EQ(code, 0);
+  struct stat st;
+  ASSERT_EQ(stat("QM.CFG", &st), 0);
+  EXPECT_EQ(ReadText("QM.CFG"), "SPEAKER");
+  EXPECT_EQ(st.st_uid, kNobody) << "only root gives a file away";
+  EXPECT_EQ(st.st_gid, kShared) << "the group can still write it";
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
 
 // --- The file record itself ----------------------------------------------
 
