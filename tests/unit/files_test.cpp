@@ -15,7 +15,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <regex>
+#include <cctype>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 
@@ -327,6 +328,20 @@ struct NamedCase {
   const char* line;  // on standard error, behind the program's name
 };
 
+// "Runtime error NNN at SSSS:OOOO.", CR, LF.
+bool IsReportLine(const std::string& text, int code) {
+  char head[32];
+  std::snprintf(head, sizeof head, "Runtime error %03d at ", code);
+  const std::string_view place = std::string_view(text).substr(std::min(text.size(), std::strlen(head)));
+  if (!text.starts_with(head) || place.size() != 12 || !place.ends_with(".\r\n")) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    if (i == 4 ? place[i] != ':' : !std::isxdigit(static_cast<unsigned char>(place[i])) || std::islower(place[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 class FailedFileNamed : public ::testing::TestWithParam<NamedCase> {};
 
 TEST_P(FailedFileNamed, OnStandardErrorBesideTheReport) {
@@ -341,10 +356,7 @@ TEST_P(FailedFileNamed, OnStandardErrorBesideTheReport) {
   });
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, GetParam().code);
-  char report[32];
-  std::snprintf(report, sizeof report, "Runtime error %03d at ", GetParam().code);
-  EXPECT_TRUE(std::regex_match(pc.console, std::regex(std::string(report) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << "the report line stays as it is, alone on the console: " << pc.console;
+  EXPECT_TRUE(IsReportLine(pc.console, GetParam().code)) << "the report line stays as it is, alone: " << pc.console;
   EXPECT_EQ(err, std::string(program_invocation_short_name) + ": " + GetParam().line + "\n");
 }
 
