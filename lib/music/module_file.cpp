@@ -38,7 +38,9 @@ bool ReadAll(int fd, std::vector<uint8_t>& bytes) {
 ModuleFile ReadModuleFile(const std::string& name) {
   ModuleFile out;
   out.status = pc::kMusicNoFile;
-  FileDescriptor file{open(pc::ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC)};
+  // A FIFO or a device must not hold the title in open(): without blocking, and
+  // then only a regular file is read.
+  FileDescriptor file{open(pc::ResolveName(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (file.fd < 0) return out;
   struct stat st;
   if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return out;

@@ -1,15 +1,14 @@
 #include "pc/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <utility>
 
+#include "pc/file_errors.h"
 #include "pc/stop.h"
 
 namespace pc {
@@ -36,55 +35,46 @@ int DosErrorFromErrno(int err) {
   }
 }
 
-std::string ResolveName(std::string_view name) {
-  std::string wanted(name);
-  struct stat st;
-  if (wanted.find('/') != std::string::npos || lstat(wanted.c_str(), &st) == 0) return wanted;
-  // Data copied from a DOS disk comes in upper case: look for the name in any case.
-  std::string found = wanted;
-  if (DIR* dir = opendir(".")) {
-    while (dirent* entry = readdir(dir)) {
-      if (strcasecmp(entry->d_name, wanted.c_str()) == 0) {
-        found = entry->d_name;
-        break;
-      }
-    }
-    closedir(dir);
-  }
-  return found;
+void StopOnErrno(int err, const std::string& name, Site site) {
+  // A signal that cuts a file operation short is the user asking to stop.
+  if (err == EINTR) Exit(kExitBreak);
+  int code = DosErrorFromErrno(err);
+  std::string cause(ErrorCause(code));
+  // Everything without a DOS number of its own is "access denied": say what it was.
+  if (code == kErrAccessDenied && err != EACCES && err != EPERM) cause += std::string(" (") + std::strerror(err) + ")";
+  RunFileError(code, name, cause, site);
+}
+
+void StopNotARegularFile(const std::string& name, Site site) {
+  // What DOS answers for a directory opened as a file; anything else that is not
+  // a plain file (a FIFO, a device) could block or never end.
+  RunFileError(kErrAccessDenied, name, "not a regular file", site);
 }
 
 File::File(File&& other) noexcept
-    : fd(std::exchange(other.fd, -1)), name(std::move(other.name)), tempName(std::move(other.tempName)) {
-  other.tempName.clear();
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    this->~File();
-    fd = std::exchange(other.fd, -1);
-    name = std::move(other.name);
-    tempName = std::move(other.tempName);
-    other.tempName.clear();
-  }
-  return *this;
-}
+    : fd(std::exchange(other.fd, -1)),
+      name(std::move(other.name)),
+      path(std::move(other.path)),
+      tempName(std::exchange(other.tempName, {})),
+      inPlace(std::exchange(other.inPlace, false)),
+      written(std::exchange(other.written, 0)) {}
 
 File::~File() {
   if (fd >= 0) close(fd);
   if (!tempName.empty()) unlink(tempName.c_str());
-  fd = -1;
-  tempName.clear();
 }
 
 File OpenForReading(std::string_view name, Site site) {
   File file;
   file.name = ResolveName(name);
-  file.fd = open(file.name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file.fd < 0) RunError(DosErrorFromErrno(errno), site);
+  file.path = file.name;
+  // Non-blocking, so that a FIFO or a device cannot hold the program in open();
+  // for a regular file the flag changes nothing.
+  file.fd = open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0) StopOnErrno(errno, file.name, site);
   struct stat st;
-  if (fstat(file.fd, &st) != 0) RunError(DosErrorFromErrno(errno), site);
-  if (S_ISDIR(st.st_mode)) RunError(kErrAccessDenied, site);  // DOS cannot open a directory as a file
+  if (fstat(file.fd, &st) != 0) StopOnErrno(errno, file.name, site);
+  if (!S_ISREG(st.st_mode)) StopNotARegularFile(file.name, site);
   return file;
 }
 
@@ -92,10 +82,7 @@ size_t ReadSome(File& file, std::span<uint8_t> data, Site site) {
   size_t total = 0;
   while (total < data.size()) {
     ssize_t got = read(file.fd, data.data() + total, data.size() - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      RunError(DosErrorFromErrno(errno), site);
-    }
+    if (got < 0) StopOnErrno(errno, file.name, site);
     if (got == 0) break;
     total += static_cast<size_t>(got);
   }
@@ -103,28 +90,7 @@ size_t ReadSome(File& file, std::span<uint8_t> data, Site site) {
 }
 
 void ReadExactly(File& file, std::span<uint8_t> data, Site site) {
-  if (ReadSome(file, data, site) != data.size()) RunError(kErrDiskRead, site);
-}
-
-File CreateFile(std::string_view name, Site site) {
-  File file;
-  file.name = ResolveName(name);
-  struct stat st;
-  if (stat(file.name.c_str(), &st) == 0) {
-    // The read-only attribute is honoured even for root, who could write anyway.
-    if (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0) RunError(kErrAccessDenied, site);
-    if (access(file.name.c_str(), W_OK) != 0) RunError(DosErrorFromErrno(errno), site);
-  }
-  // Written beside the old file and renamed over it on close, so that a full
-  // disk or a crash never leaves the file empty or half written.
-  std::string temp = "." + file.name + ".XXXXXX";
-  file.fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (file.fd < 0) RunError(DosErrorFromErrno(errno), site);
-  file.tempName = temp;
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(file.fd, 0666 & ~mask);
-  return file;
+  if (ReadSome(file, data, site) != data.size()) RunFileError(kErrDiskRead, file.name, ErrorCause(kErrDiskRead), site);
 }
 
 void WriteFile(File& file, std::span<const uint8_t> data, Site site) {
@@ -133,22 +99,28 @@ void WriteFile(File& file, std::span<const uint8_t> data, Site site) {
     ssize_t put = failWritesWithErrno ? (errno = failWritesWithErrno, -1)
                                       : write(file.fd, data.data() + done, data.size() - done);
     if (put < 0) {
+      // The choice is stored whatever signal comes meanwhile.
       if (errno == EINTR) continue;
-      RunError(DosErrorFromErrno(errno), site);
+      StopOnErrno(errno, file.name, site);
     }
     done += static_cast<size_t>(put);
+    file.written += static_cast<uint64_t>(put);
   }
 }
 
 void CloseFile(File& file, Site site) {
-  if (!file.tempName.empty()) {
-    // The data must be on the disk before the new name points at it.
-    if (fsync(file.fd) != 0) RunError(DosErrorFromErrno(errno), site);
+  if (file.inPlace) {
+    // The old contents may have been longer: cut them behind the new ones.
+    if (ftruncate(file.fd, static_cast<off_t>(file.written)) != 0) StopOnErrno(errno, file.name, site);
+  }
+  if (file.inPlace || !file.tempName.empty()) {
+    // On the disk before the program says it is done, and before the new name points at it.
+    if (fsync(file.fd) != 0) StopOnErrno(errno, file.name, site);
   }
   int fd = std::exchange(file.fd, -1);
-  if (close(fd) != 0) RunError(DosErrorFromErrno(errno), site);
+  if (close(fd) != 0) StopOnErrno(errno, file.name, site);
   if (!file.tempName.empty()) {
-    if (rename(file.tempName.c_str(), file.name.c_str()) != 0) RunError(DosErrorFromErrno(errno), site);
+    if (rename(file.tempName.c_str(), file.path.c_str()) != 0) StopOnErrno(errno, file.name, site);
     file.tempName.clear();
   }
 }

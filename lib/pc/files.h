@@ -14,18 +14,24 @@ namespace pc {
 
 struct File {
   int fd = -1;
-  std::string name;       // the name as found on disk
-  std::string tempName;   // for a file being created: where it is written until closed
+  std::string name;      // the name as found on disk, for the messages
+  std::string path;      // where the data lives: `name`, or the end of its chain of links
+  std::string tempName;  // a file replaced beside itself: where it is written until closed
+  bool inPlace = false;  // a file rewritten in place: cut to `written` when closed
+  uint64_t written = 0;
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  ~File();                // a file still open is closed; an uncommitted creation is dropped
+  // Nothing reassigns a file, and a move over one that is open would have to
+  // decide whether to commit or drop it: not offered.
+  File& operator=(File&& other) = delete;
+  ~File();  // a file still open is closed; an uncommitted replacement is dropped
 };
 
 using Site = std::source_location;
 
+// Only a regular file is opened; the open never waits (a FIFO, a device).
 File OpenForReading(std::string_view name, Site site = Site::current());
 // Reads exactly data.size() bytes; fewer is run-time error 100.
 void ReadExactly(File& file, std::span<uint8_t> data, Site site = Site::current());
@@ -33,17 +39,26 @@ void ReadExactly(File& file, std::span<uint8_t> data, Site site = Site::current(
 size_t ReadSome(File& file, std::span<uint8_t> data, Site site = Site::current());
 void CloseFile(File& file, Site site = Site::current());
 
-// Creates the file anew. Its new contents replace the old file only when it is
-// closed, in one step: a failure or crash before that leaves the old file whole.
+// Creates the file anew. An existing file keeps its mode, its owner and its
+// group as far as this process may set them, and a link to it stays a link.
+// The new contents are written beside the old file and replace it in one step
+// when it is closed; in a folder that cannot be written, a file that can is
+// rewritten in place instead. Either way a failure never leaves it empty.
 File CreateFile(std::string_view name, Site site = Site::current());
 void WriteFile(File& file, std::span<const uint8_t> data, Site site = Site::current());
 
 // The DOS error number for a C library errno value.
 int DosErrorFromErrno(int err);
 
-// The name of an existing entry of the current directory that matches `name`
-// as written or, failing that, ignoring case; `name` itself when none does.
+// The entry of the current directory that `name` stands for: the name as
+// written when it exists; otherwise, ignoring case, a regular file before
+// anything else and, among equals, the first in byte order; `name` itself
+// when nothing matches. A name with a folder in it is taken as it stands.
 std::string ResolveName(std::string_view name);
+
+// Follows a chain of symbolic links to the path that is not one (which may not
+// exist yet). False when the chain loops or is too long.
+bool FollowLinks(const std::string& name, std::string& path);
 
 // Test hook: when non-zero, every write fails with this errno (ENOSPC for a full disk).
 extern int failWritesWithErrno;

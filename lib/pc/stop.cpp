@@ -1,5 +1,8 @@
 #include "pc/stop.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -38,6 +41,42 @@ std::string RunErrorLine(int code, std::source_location site) {
 
 void RunError(int code, std::source_location site) {
   ConsoleWrite(RunErrorLine(code, site));
+  Exit(code);
+}
+
+std::string_view ErrorCause(int code) {
+  switch (code) {
+    case kErrFileNotFound:
+      return "file not found";
+    case kErrPathNotFound:
+      return "path not found";
+    case kErrTooManyFiles:
+      return "no free file handle";
+    case kErrAccessDenied:
+      return "access denied";
+    case kErrDiskRead:
+      return "shorter than the bytes read from it";
+    case kErrDiskWrite:
+      return "disk full";
+    case kErrHeapOverflow:
+      return "not enough memory";
+    default:
+      return "run-time error";
+  }
+}
+
+std::string FileErrorLine(std::string_view program, std::string_view file, std::string_view cause) {
+  std::string line(program);
+  line.append(": ").append(file).append(": ").append(cause).append("\n");
+  return line;
+}
+
+void RunFileError(int code, std::string_view file, std::string_view cause, std::source_location site) {
+  // The report line keeps its place on standard output, first; the second line
+  // goes straight to the descriptor, so that a closed or full stream costs nothing.
+  ConsoleWrite(RunErrorLine(code, site));
+  std::string line = FileErrorLine(program_invocation_short_name, file, cause);
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   Exit(code);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -30,5 +31,16 @@ struct ProgramExit {
 
 // The report line for a given error and check site, as RunError writes it.
 std::string RunErrorLine(int code, std::source_location site);
+
+// RunError for a failed file operation: the report line, and one more line on
+// standard error naming the file and the cause for whoever reads the terminal.
+[[noreturn]] void RunFileError(int code, std::string_view file, std::string_view cause,
+                               std::source_location site = std::source_location::current());
+
+// "logoshow: QM.CFG: file not found", as RunFileError writes it.
+std::string FileErrorLine(std::string_view program, std::string_view file, std::string_view cause);
+
+// The words for an error number: "file not found" for 2.
+std::string_view ErrorCause(int code);
 
 }  // namespace pc

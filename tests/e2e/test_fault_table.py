@@ -1,6 +1,7 @@
 """Every file the programs open, broken in every way a disk can break it.
 
-Each row checks the exit code, the one report line on standard output and that nothing else is there.
+Each row checks the exit code, the one report line on standard output and that nothing else is there, and
+the line on standard error that names the file and the cause.
 Every row first runs without a display, where opening the window would end with 69: a stop before the
 graphics mode must come without it, and a stop after it must not come before it (69, nothing written).
 Stops after the mode switch then run on an X server for the report itself. Rows that must work are
@@ -28,9 +29,13 @@ OPENED = {"logoshow": ["QM.CFG", "kvx.scr", "kvx.clr"], "titleshow": ["QM.CFG", 
 SPLASH_CONFIG = b"SPEAKER"
 
 # The exit code each fault gives; 0 means the program must run to its end.
-DATA_FAULTS = {"missing": 2, "empty": 100, "one byte short": 100, "directory": 5, "other case": 0}
+DATA_FAULTS = {"missing": 2, "empty": 100, "one byte short": 100, "directory": 5, "fifo": 5, "other case": 0}
 # QM.CFG has no fixed size: empty or cut short it only matches no keyword.
-CONFIG_FAULTS = {"missing": 2, "empty": 0, "one byte short": 0, "directory": 5, "other case": 0}
+CONFIG_FAULTS = {"missing": 2, "empty": 0, "one byte short": 0, "directory": 5, "fifo": 5, "other case": 0}
+# The cause that the line on standard error gives, behind the program's and the file's name.
+CAUSES = {"missing": "file not found", "empty": "shorter than the bytes read from it",
+          "one byte short": "shorter than the bytes read from it", "directory": "not a regular file",
+          "fifo": "not a regular file", "read-only": "read-only"}
 
 READ_ROWS = [(program, name, fault, (CONFIG_FAULTS if name == "QM.CFG" else DATA_FAULTS)[fault])
              for program, names in OPENED.items() for name in names for fault in DATA_FAULTS]
@@ -62,6 +67,8 @@ def break_file(folder, name, fault):
         path.write_bytes(good[:-1])
     elif fault == "directory":
         path.mkdir()
+    elif fault == "fifo":
+        os.mkfifo(path)  # its open would wait for a writer that never comes
     elif fault == "other case":
         (folder / other_case(name)).write_bytes(good)
 
@@ -72,6 +79,12 @@ def run_without_display(program, folder, runtime_dir):
     runtime_dir.mkdir(mode=0o700, exist_ok=True)  # only a private one keeps the keys to this row
     return subprocess.run([str(BIN / program)], cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
                           timeout=EXIT_TIMEOUT)
+
+
+def assert_names_the_file(err, program, name, fault):
+    """The last line on standard error names the file that stopped the program, and why."""
+    lines = err.decode(errors="replace").splitlines()
+    assert lines and lines[-1] == f"{program}: {name}: {CAUSES[fault]}", err
 
 
 def run_on(x, program, folder, runtime_dir, audio=None, key=None):
@@ -114,8 +127,9 @@ def test_broken_input_file(small_x, tmp_path, program, name, fault, code):
     bare = run_without_display(program, folder, runtime)
     if code and name == "QM.CFG":
         # Read before the graphics mode: the stop needs no window.
-        assert (bare.returncode, bare.stderr) == (code, b""), bare.stderr
+        assert bare.returncode == code, bare.stderr
         assert_report(bare.stdout, code)
+        assert bare.stderr.decode() == f"{program}: {name}: {CAUSES[fault]}\n"
         return
     assert (bare.returncode, bare.stdout) == (NO_DISPLAY, b""), "the window opens before this file is read"
 
@@ -123,6 +137,7 @@ def test_broken_input_file(small_x, tmp_path, program, name, fault, code):
         got, out, err = run_on(small_x, program, folder, runtime)
         assert got == code, err
         assert_report(out, code)
+        assert_names_the_file(err, program, name, fault)
         return
 
     audio = tmp_path / "sound.raw"
@@ -154,6 +169,7 @@ def test_broken_output_file(small_x, tmp_path, fault, old, code, result_name, re
     if code:
         # The farewell comes first, then the failed store stops the program.
         assert_report(out, code, before=CHOSEN_FAREWELL)
+        assert_names_the_file(err, "soundsetup", "QM.CFG", fault)
     else:
         assert out == CHOSEN_FAREWELL
     path = folder / result_name

@@ -4,15 +4,16 @@
 // device (7 Sound Blaster, 0 PC speaker, 255 none): endMode 2, all volumes 255,
 // 10000 samples a second, until the song ends. The WAV holds the device's
 // unsigned 8-bit output moved into 16 bits, (u8 - 128) << 8, mono.
-#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "music/module_file.h"
 #include "music/renderer.h"
 #include "pc/music.h"
+#include "pc/standard_streams.h"
+#include "tools/modrender/arguments.h"
 #include "tools/modrender/wav_file.h"
 
 namespace {
@@ -20,34 +21,35 @@ namespace {
 constexpr int kMixRate = 10000;                  // titleshow's mixRate
 constexpr size_t kBlockSamples = kMixRate / 50;  // the player's 20 ms blocks
 constexpr int kMaxSeconds = 3600;                // a song still going then does not end by itself
-
-bool ParseDevice(std::string_view text, uint16_t& device) {
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), device);
-  return error == std::errc() && end == text.data() + text.size();
-}
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "modrender: %s\n", message.c_str());
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint16_t device = 0;
-  if (argc != 4 || !ParseDevice(argv[3], device)) {
-    std::fprintf(stderr, "usage: modrender MODULE OUT.wav DEVICE   (DEVICE: 7 Sound Blaster, 0 PC speaker, 255 none)\n");
-    return 2;
+  pc::SecureStandardStreams();
+  auto device = argc == 4 ? modrender::ParseDevice(argv[3]) : std::nullopt;
+  if (!device) {
+    std::fputs(modrender::kUsage, stderr);
+    return kExitUsage;
   }
   const std::string moduleName = argv[1];
   const std::string wavName = argv[2];
+  if (std::string problem = modrender::OutputProblem(moduleName, wavName); !problem.empty()) {
+    return Fail(wavName + ": " + problem);
+  }
 
   music::ModuleFile file = music::ReadModuleFile(moduleName);
   if (file.status == pc::kMusicNoMemory) return Fail(moduleName + ": too large for the player");
   if (file.status != pc::kMusicPlaying) return Fail(moduleName + ": cannot be read");
 
   music::RenderSettings settings;
-  settings.device = music::DeviceFromCode(device);
+  settings.device = music::DeviceFromCode(*device);
   settings.mixRate = kMixRate;
   settings.playOnce = true;
   music::Renderer renderer;
@@ -63,7 +65,9 @@ int main(int argc, char** argv) {
     size_t song = music::RenderBlock(renderer, full, block);
     for (size_t i = 0; i < song; i++) wav.push_back(int16_t((block[i] - 128) * 256));
   }
-  if (!modrender::WriteWav16Mono(wavName, kMixRate, wav)) return Fail(wavName + ": cannot be written");
+  if (int err = modrender::WriteWav16Mono(wavName, kMixRate, wav)) {
+    return Fail(wavName + ": cannot be written: " + std::strerror(err));
+  }
   std::printf("%s: %zu samples, %.2f s\n", wavName.c_str(), wav.size(), double(wav.size()) / kMixRate);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "pc/desktop.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "pc/run_control.h"
 #include "pc/sdl/sdl_audio.h"
 #include "pc/sdl/sdl_machine.h"
+#include "pc/sdl/x11_lost_display.h"
 #include "pc/stop.h"
 
 namespace pc {
@@ -18,19 +21,29 @@ namespace {
 
 void OnSignal(int) { quitRequested = true; }
 
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void CatchSignals() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  for (int signal : kQuitSignals) sigaction(signal, &action, nullptr);
+}
+
+// The signals go to the program's thread, so that a file operation they
+// interrupt ends as a break; every thread the window starts leaves them alone.
+void BlockQuitSignals(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kQuitSignals) sigaddset(&set, signal);
+  pthread_sigmask(how, &set, nullptr);
 }
 
 }  // namespace
 
 int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   CatchSignals();
+  BlockQuitSignals(SIG_BLOCK);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our handlers turn signals into a break
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "0");
@@ -38,8 +51,13 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   const std::string title = std::string("QUELMARDA - ") + program.name;
 
   sdl::SdlMachine desktop(title.c_str(), program.usesMouse);
-  sdl::TerminalConsole console;
-  sdl::SdlAudio audio;
+  // Static: a lost display ends the program from the window's thread, with no way back here.
+  static sdl::TerminalConsole console;
+  static sdl::SdlAudio audio;
+  sdl::InstallLostDisplayHandler(program.name, [] {
+    audio.Close();
+    console.Restore();
+  });
   machine = Machine{.video = &desktop, .host = &desktop, .console = &console, .audio = &audio, .music = program.music};
   heap.limit = program.heapLimit;
   keyboard.echoBreak = program.echoBreak;
@@ -47,6 +65,7 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   if (handover) TakeOverKeys(*handover);
 
   int code = desktop.Run([body] {
+    BlockQuitSignals(SIG_UNBLOCK);
     int code = 0;
     try {
       body();

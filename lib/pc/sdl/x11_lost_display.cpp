@@ -1,0 +1,58 @@
+#include "pc/sdl/x11_lost_display.h"
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "pc/stop.h"
+
+namespace pc::sdl {
+namespace {
+
+const char* programName = "";
+void (*whenLost)() = nullptr;
+std::atomic_flag ending = ATOMIC_FLAG_INIT;
+
+[[noreturn]] void EndLost(const char* line) {
+  // Two threads may meet the dead connection: one ends the program.
+  if (ending.test_and_set()) {
+    for (;;) pause();
+  }
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, line, __builtin_strlen(line));
+  if (whenLost) whenLost();
+  // No exit handlers: they would talk to the display that is gone.
+  _exit(kExitBreak);
+}
+
+// Xlib calls this when the connection breaks; it must not return, or Xlib exits.
+int OnConnectionLost(Display* display) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%s: lost the connection to the display %s\n", programName,
+                display ? DisplayString(display) : "");
+  EndLost(line);
+}
+
+// Xlib's default handler prints the error and exits with 1. Requests that may
+// fail on purpose are made by SDL under a handler of its own, so an error that
+// reaches this one is a fault of the display or of its driver.
+int OnXError(Display* display, XErrorEvent* error) {
+  char text[256] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  char line[512];
+  std::snprintf(line, sizeof line, "%s: X error %s on request %u.%u\n", programName, text,
+                unsigned{error->request_code}, unsigned{error->minor_code});
+  EndLost(line);
+}
+
+}  // namespace
+
+void InstallLostDisplayHandler(const char* program, void (*onLost)()) {
+  programName = program;
+  whenLost = onLost;
+  XSetIOErrorHandler(OnConnectionLost);
+  XSetErrorHandler(OnXError);
+}
+
+}  // namespace pc::sdl
