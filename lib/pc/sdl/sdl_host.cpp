@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <thread>
 
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
+#include "pc/screenshot.h"
 #include "pc/sdl/sdl_machine.h"
 
 namespace pc::sdl {
@@ -36,6 +38,12 @@ void HandleKeyDown(const SDL_KeyboardEvent& event) {
   }
   if (ctrl && (key.sym == SDLK_c || key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_SCROLLLOCK)) {
     keyboard.breakPressed = true;
+    return;
+  }
+  if (ctrl && key.sym == SDLK_F5) {  // the screenshot key: nothing goes into the keyboard buffer
+    if (!event.repeat && display.mode == kModeGraphics) {
+      TakeScreenshot(program_invocation_short_name, display.memory, display.dac);
+    }
     return;
   }
   if (auto translated = TranslateKey(key)) PushKey(*translated);
