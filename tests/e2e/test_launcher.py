@@ -154,3 +154,12 @@ def test_a_folder_whose_name_starts_with_a_dash_follows_a_double_dash(launch):
         folder = data_folder(launch, name=name, config="QM.CFG")
         done, programs, folders = launch.run("--", name, cwd=launch.root)
         assert (done.returncode, programs, folders) == (0, SPLASH_ONLY, {folder}), done.stderr
+
+
+def test_a_setting_beside_the_sample_set_is_not_copied_nor_counted_as_data(launch):
+    (launch.samples / "QM.CFG").write_text("SPEAKER")  # left by a run in the build's data folder
+    (launch.cwd / "qm.cfg").write_text("OFF")
+    done, programs, folders = launch.run()
+    game = launch.home / ".local/share/quelmarda"
+    assert (done.returncode, programs, folders) == (0, ALL_THREE, {game}), done.stderr
+    assert not (game / "QM.CFG").exists()
