@@ -45,7 +45,8 @@ def namespace_command():
     command = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]
     probe = subprocess.run([*command, "true"], capture_output=True, text=True, timeout=60)
     if probe.returncode != 0:
-        pytest.skip(f"this machine refuses a mount namespace: {probe.stderr.strip() or f'exit code {probe.returncode}'}")
+        reason = probe.stderr.strip() or f"exit code {probe.returncode}"
+        pytest.skip(f"this machine refuses a mount namespace: {reason}")
     return command
 
 
