@@ -8,7 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import BIN, DATA
+from harness import BIN, DATA_FILES
 
 PROGRAMS = ["soundsetup", "logoshow", "titleshow"]
 ALL_THREE = PROGRAMS
@@ -34,8 +34,8 @@ class Launch:
         for name in PROGRAMS:
             (self.bin / name).write_text(FAKE)
             (self.bin / name).chmod(0o755)
-        for sample in DATA.iterdir():
-            (self.samples / sample.name).write_text(f"sample {sample.name}")
+        for name in DATA_FILES:
+            (self.samples / name).write_text(f"sample {name}")
         self.log = root / "log"
 
     def run(self, *args, env=None, cwd=None):
