@@ -4,7 +4,9 @@ The disk is a small tmpfs mounted in a mount namespace of its own (a user namesp
 as root), so it goes away with the last process in it, whatever becomes of the test."""
 
 import os
+import re
 import shutil
+import subprocess
 
 import pytest
 
@@ -32,10 +34,28 @@ exit $code
 
 
 def namespace_command():
+    """The command prefix that makes a private mount namespace; skips the test where the machine refuses one
+    (a container or a chroot often does), with unshare's own words as the reason."""
     if not shutil.which("unshare"):
         pytest.skip("no unshare to make a mount namespace with")
     # As root a mount namespace is enough; otherwise a user namespace makes us root in it.
-    return ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]
+    command = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]
+    probe = subprocess.run([*command, "true"], capture_output=True, text=True, timeout=60)
+    if probe.returncode != 0:
+        reason = probe.stderr.strip() or f"exit code {probe.returncode}"
+        pytest.skip(f"this machine refuses a mount namespace: {reason}")
+    return command
+
+
+def test_a_refused_namespace_skips_with_unshares_reason(tmp_path, monkeypatch):
+    # What unshare says in a chroot that refuses mount namespaces.
+    refusal = "unshare: cannot change root filesystem propagation: Invalid argument"
+    fake = tmp_path / "unshare"
+    fake.write_text(f"#!/bin/sh\necho '{refusal}' >&2\nexit 1\n")
+    fake.chmod(0o755)
+    monkeypatch.setenv("PATH", f"{tmp_path}{os.pathsep}{os.environ['PATH']}")
+    with pytest.raises(pytest.skip.Exception, match=re.escape(refusal)):
+        namespace_command()
 
 
 def test_a_full_disk_stops_with_101_and_keeps_the_old_file(tmp_path):

@@ -12,8 +12,8 @@ import sys
 
 import pytest
 
-from harness import BIN, Program, XServer, make_data_folder, read_u8_audio
-from test_fault_table import DATA, FAREWELL, REPORT, run_on
+from harness import BIN, CHOSEN_FAREWELL, REPORT, Program, XServer, make_data_folder, read_u8_audio
+from test_fault_table import DATA, run_on
 
 BREAK = 255
 
@@ -76,7 +76,7 @@ def test_a_closed_standard_stream_is_given_dev_null(server, tmp_path, program, f
     assert held == "/dev/null"
     assert code == 0, err
     if fd != 1:
-        assert out == (FAREWELL if program == "soundsetup" else b"")
+        assert out == (CHOSEN_FAREWELL if program == "soundsetup" else b"")
 
 
 @pytest.mark.parametrize("fd", [1, 2])

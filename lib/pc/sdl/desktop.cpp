@@ -48,9 +48,7 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "0");
   SDL_Init(SDL_INIT_EVENTS);
-  const std::string title = std::string("QUELMARDA - ") + program.name;
-
-  sdl::SdlMachine desktop(title.c_str(), program.usesMouse);
+  sdl::SdlMachine desktop(program.name, program.usesMouse);
   // Static: a lost display ends the program from the window's thread, with no way back here.
   static sdl::TerminalConsole console;
   static sdl::SdlAudio audio;

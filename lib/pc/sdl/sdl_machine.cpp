@@ -22,8 +22,8 @@ Clock::duration Periods(int64_t n) { return std::chrono::duration_cast<Clock::du
 
 }  // namespace
 
-SdlMachine::SdlMachine(const char* title, bool usesMouse)
-    : title_(title), usesMouse_(usesMouse), start_(Clock::now()) {
+SdlMachine::SdlMachine(const char* program, bool usesMouse)
+    : program_(program), title_(std::string("QUELMARDA - ") + program), usesMouse_(usesMouse), start_(Clock::now()) {
   wakeEvent_ = SDL_RegisterEvents(1);
 }
 

@@ -82,7 +82,8 @@ struct Window {
 
 class SdlMachine final : public Video, public Host {
  public:
-  SdlMachine(const char* title, bool usesMouse);
+  // The window is titled "QUELMARDA - <program>".
+  SdlMachine(const char* program, bool usesMouse);
   ~SdlMachine() override;
 
   // Runs the body on the program's thread while this thread serves the window;
@@ -123,7 +124,7 @@ class SdlMachine final : public Video, public Host {
   void ChooseDrawPath();
   void WriteDrawStats() const;
 
-  const std::string title_;
+  const std::string program_, title_;
   const bool usesMouse_;
   const Clock::time_point start_;
 

@@ -7,6 +7,7 @@
 
 #include "pc/key_meaning.h"
 #include "pc/run_control.h"
+#include "pc/screenshot.h"
 #include "pc/sdl/sdl_machine.h"
 
 namespace pc::sdl {
@@ -177,6 +178,8 @@ void SdlMachine::HandleKey(const SDL_KeyboardEvent& event) {
       ToggleFullscreen();
       break;
     case KeyAction::kScreenshot:
+      // The picture as it is on the screen, before any enlargement.
+      if (win_.window) TakeScreenshot(program_, win_.shown.memory, win_.shown.dac);
       break;
     case KeyAction::kBreak: {
       std::lock_guard hold(lock_);
