@@ -46,6 +46,16 @@ void CheckBreak() {
   if (keyboard.breakPressed) EndOnBreak();
 }
 
+int RunProgram(const std::function<void()>& body) {
+  int code = 0;
+  try {
+    body();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  return ExitCodeAtEnd(code);
+}
+
 int ExitCodeAtEnd(int code) {
   if (code != kExitBreak) {
     if (machine.host) machine.host->Pump();  // a Ctrl+C typed in the last moments counts too

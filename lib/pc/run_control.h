@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace pc {
 
@@ -17,6 +18,9 @@ void PollInput();
 void CheckBreak();
 // Ends the program with 255 if the host asked it to quit.
 void CheckQuit();
+// Runs a program's body to its end, however it ends; the exit code it leaves with.
+int RunProgram(const std::function<void()>& body);
+
 // The exit code a program leaves with: a break or a quit still pending when it
 // ends makes it 255, so that whoever started it stops too. A program that ends
 // with 255 leaves no keys in the buffer for the next one.

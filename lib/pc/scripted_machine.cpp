@@ -21,15 +21,7 @@ ScriptedMachine::ScriptedMachine() {
 
 ScriptedMachine::~ScriptedMachine() { machine = Machine{}; }
 
-int ScriptedMachine::Run(const std::function<void()>& body) {
-  int code = 0;
-  try {
-    body();
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  }
-  return ExitCodeAtEnd(code);
-}
+int ScriptedMachine::Run(const std::function<void()>& body) { return RunProgram(body); }
 
 void ScriptedMachine::Key(double at, uint8_t ascii, uint8_t scan) {
   script.push_back({.at = at, .kind = ScriptedInput::kKey, .key = {ascii, scan}});

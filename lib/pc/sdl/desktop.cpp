@@ -64,13 +64,7 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
 
   int code = desktop.Run([body] {
     BlockQuitSignals(SIG_UNBLOCK);
-    int code = 0;
-    try {
-      body();
-    } catch (const ProgramExit& exit) {
-      code = exit.code;
-    }
-    return ExitCodeAtEnd(code);
+    return RunProgram(body);
   });
 
   // Whatever way the program ended: no sound, no window, no captured pointer.
