@@ -105,12 +105,15 @@ void SdlMachine::SetMode(uint8_t mode) {
 
 void SdlMachine::Publish() {
   if (!frameChanged_) return;
+  frameChanged_ = false;
   {
+    // The idle menu draws its pointer again at the same place in every pass:
+    // a frame equal to the last one wakes nobody.
     std::lock_guard hold(lock_);
+    if (published_.memory == frame_.memory && published_.dac.registers == frame_.dac.registers) return;
     published_ = frame_;
     ++publishedVersion_;
   }
-  frameChanged_ = false;
   WakeWindow();
 }
 
