@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace pc {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 // The largest factor the GPU path enlarges by; beyond it the smoothing is finer than a pixel anyway.
 constexpr int kMaxSharpFactor = 12;
 constexpr uint32_t kFullWeight = 256;
+constexpr int64_t kOneBandPixels = 1920 * 1080;
 
 // Two pixels mixed lane by lane: (256 - wb) parts of a and wb parts of b.
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t wb) {
@@ -64,35 +66,58 @@ void PrepareScaler(Scaler& scaler, int w, int h) {
   scaler.h = h;
   scaler.columns = MapAxis(kScreenWidth, w, factor);
   scaler.rows = MapAxis(kScreenHeight, h, factor);
-  scaler.expanded.assign(size_t(kScreenHeight) * size_t(std::max(w, 0)), 0);
+  // A second thread pays from about a full-HD picture on: below that one band
+  // is quicker than starting it.
+  scaler.bands = int64_t{w} * h > kOneBandPixels ? 2 : 1;
+  scaler.expanded.assign(size_t(scaler.bands), std::vector<uint32_t>(size_t(kScreenHeight) * size_t(std::max(w, 0))));
 }
 
-void ScalePicture(Scaler& scaler, std::span<const uint8_t, kScreenBytes> memory,
-                  const std::array<uint32_t, kDacColours>& colours, uint32_t* out, int pitch) {
+namespace {
+
+// Output rows [first, last): each source row they need once, enlarged across;
+// then each output row is one of them copied, or on an edge two of them mixed.
+void ScaleBand(Scaler& scaler, int band, int first, int last, std::span<const uint8_t, kScreenBytes> memory,
+               const std::array<uint32_t, kDacColours>& colours, uint32_t* out, int pitch) {
+  if (first >= last) return;
   const int w = scaler.w;
   const uint16_t* column = scaler.columns.source.data();
   const uint16_t* columnWeight = scaler.columns.weight.data();
-  // Each source row once, enlarged across; then each output row is one of them
-  // copied, or on an edge two of them mixed.
-  for (int r = 0; r < kScreenHeight; ++r) {
+  uint32_t* expanded = scaler.expanded[band].data();
+  const int fromRow = scaler.rows.source[first];
+  const int toRow = std::min<int>(scaler.rows.source[last - 1] + 1, kScreenHeight - 1);
+  for (int r = fromRow; r <= toRow; ++r) {
     const uint8_t* source = memory.data() + r * kScreenWidth;
-    uint32_t* row = scaler.expanded.data() + size_t(r) * w;
+    uint32_t* row = expanded + size_t(r) * w;
     for (int x = 0; x < w; ++x) {
       const uint32_t a = colours[source[column[x]]];
       row[x] = columnWeight[x] == 0 ? a : Mix(a, colours[source[column[x] + 1]], columnWeight[x]);
     }
   }
-  for (int y = 0; y < scaler.h; ++y) {
+  for (int y = first; y < last; ++y) {
     uint32_t* target = out + size_t(y) * pitch;
-    const uint32_t* first = scaler.expanded.data() + size_t(scaler.rows.source[y]) * w;
+    const uint32_t* from = expanded + size_t(scaler.rows.source[y]) * w;
     const uint32_t weight = scaler.rows.weight[y];
     if (weight == 0) {
-      std::memcpy(target, first, size_t(w) * sizeof(uint32_t));
+      std::memcpy(target, from, size_t(w) * sizeof(uint32_t));
     } else {
-      const uint32_t* next = first + w;
-      for (int x = 0; x < w; ++x) target[x] = Mix(first[x], next[x], weight);
+      const uint32_t* next = from + w;
+      for (int x = 0; x < w; ++x) target[x] = Mix(from[x], next[x], weight);
     }
   }
+}
+
+}  // namespace
+
+void ScalePicture(Scaler& scaler, std::span<const uint8_t, kScreenBytes> memory,
+                  const std::array<uint32_t, kDacColours>& colours, uint32_t* out, int pitch) {
+  if (scaler.bands == 1) {
+    ScaleBand(scaler, 0, 0, scaler.h, memory, colours, out, pitch);
+    return;
+  }
+  const int middle = scaler.h / 2;
+  std::thread lower([&] { ScaleBand(scaler, 1, middle, scaler.h, memory, colours, out, pitch); });
+  ScaleBand(scaler, 0, 0, middle, memory, colours, out, pitch);
+  lower.join();
 }
 
 }  // namespace pc

@@ -35,7 +35,10 @@ AxisMap MapAxis(int sourcePixels, int outputPixels, int factor);
 struct Scaler {
   int w = 0, h = 0;  // the picture's size in the output
   AxisMap columns, rows;
-  std::vector<uint32_t> expanded;  // each source row enlarged to w pixels
+  // Large pictures are made in bands side by side, each with its own source
+  // rows enlarged to w pixels.
+  int bands = 1;
+  std::vector<std::vector<uint32_t>> expanded;
 };
 
 void PrepareScaler(Scaler& scaler, int w, int h);

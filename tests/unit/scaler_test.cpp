@@ -1,3 +1,5 @@
+#include "pc/scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "pc/mouse.h"
-#include "pc/scaler.h"
 
 namespace {
 
@@ -57,27 +58,31 @@ TEST(ScalePicture, FillsTheRectangleWithSharpPixelsAndMixesOnlyAtEdges) {
   std::array<uint32_t, pc::kDacColours> colours{};
   colours[1] = 0xFFFF0000u;
   colours[2] = 0xFF0000FFu;
-  pc::Scaler scaler;
-  const int w = 1280, h = 960;
-  pc::PrepareScaler(scaler, w, h);
-  std::vector<uint32_t> out(size_t(w) * h, 0xDEADBEEFu);
-  pc::ScalePicture(scaler, memory, colours, out.data(), w);
-  int pure = 0, mixed = 0;
-  for (uint32_t pixel : out) {
-    ASSERT_NE(pixel, 0xDEADBEEFu) << "every pixel of the rectangle is drawn";
-    EXPECT_EQ(pixel & 0xFF000000u, 0xFF000000u);
-    EXPECT_EQ(pixel & 0x0000FF00u, 0u) << "no green comes out of red and blue";
-    if (pixel == colours[1] || pixel == colours[2]) {
-      ++pure;
-    } else {
-      ++mixed;
+  // One band, and two made side by side.
+  for (auto [w, h] : {std::pair{1280, 960}, std::pair{2880, 2160}}) {
+    SCOPED_TRACE(w);
+    pc::Scaler scaler;
+    pc::PrepareScaler(scaler, w, h);
+    std::vector<uint32_t> out(size_t(w) * h, 0xDEADBEEFu);
+    pc::ScalePicture(scaler, memory, colours, out.data(), w);
+    int pure = 0, mixed = 0;
+    for (uint32_t pixel : out) {
+      ASSERT_NE(pixel, 0xDEADBEEFu) << "every pixel of the rectangle is drawn";
+      EXPECT_EQ(pixel & 0xFF000000u, 0xFF000000u);
+      EXPECT_EQ(pixel & 0x0000FF00u, 0u) << "no green comes out of red and blue";
+      if (pixel == colours[1] || pixel == colours[2]) {
+        ++pure;
+      } else {
+        ++mixed;
+      }
     }
-  }
-  EXPECT_GT(pure, 3 * mixed);
-  // Column 0's centre (x = 2) is red, column 1's (x = 6) blue, in every row.
-  for (int y = 0; y < h; y += 97) {
-    EXPECT_EQ(out[size_t(y) * w + 2], colours[1]);
-    EXPECT_EQ(out[size_t(y) * w + 6], colours[2]);
+    EXPECT_GT(pure, 3 * mixed);
+    // Column 0's centre (x = 2) is red, column 1's (x = 6) blue, in every row.
+    const int pixelsPerColumn = w / pc::kScreenWidth;
+    for (int y = 0; y < h; ++y) {
+      ASSERT_EQ(out[size_t(y) * w + pixelsPerColumn / 2], colours[1]) << y;
+      ASSERT_EQ(out[size_t(y) * w + pixelsPerColumn + pixelsPerColumn / 2], colours[2]) << y;
+    }
   }
 }
 
