@@ -1,7 +1,7 @@
 #include <cstring>
 #include <span>
 
-#include "pc/sdl/sdl_machine.h"
+#include "pc/sdl/sdl_audio.h"
 
 namespace pc::sdl {
 

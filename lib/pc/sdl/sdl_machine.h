@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/audio.h"
 #include "pc/console.h"
 #include "pc/dac.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
+#include "pc/sdl/sdl_audio.h"
 #include "pc/video.h"
 
 namespace pc::sdl {
@@ -92,19 +92,6 @@ class TerminalConsole : public Console {
 
  private:
   bool bright_ = false;
-};
-
-class SdlAudio : public AudioOut {
- public:
-  bool Present() override;
-  bool Open(int rate, int blockSamples, AudioFill fill) override;
-  void Close() override;
-
- private:
-  static void Callback(void* self, Uint8* stream, int len);
-  std::optional<bool> present_;
-  SDL_AudioDeviceID device_ = 0;
-  AudioFill fill_;
 };
 
 }  // namespace pc::sdl
