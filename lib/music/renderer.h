@@ -15,6 +15,12 @@
 namespace music {
 
 constexpr int kChannels = 4;
+
+// The music is rendered, and the channel volumes are taken, in blocks of 5 ms:
+// a volume set during a fade is heard within a block, and the host's requests
+// come often enough to keep its buffer, and so the delay of the sound, short.
+constexpr int kBlocksPerSecond = 200;
+constexpr int BlockSamples(int mixRate) { return mixRate / kBlocksPerSecond; }
 // One channel's volume: 255 full, 0 silent; the channel sounds at v / 256.
 using ChannelVolumes = std::array<uint8_t, kChannels>;
 

@@ -13,7 +13,7 @@ import subprocess
 
 import pytest
 
-from harness import BIN, EXIT_TIMEOUT, Program, XServer, make_data_folder, read_u8_audio
+from harness import BIN, EXIT_TIMEOUT, Program, XServer, make_data_folder, read_device_levels
 
 REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
 FAREWELL = b"Have a nice QUELMARDA!\r\n\r\n"
@@ -116,7 +116,7 @@ def run_to_the_end(x, program, folder, runtime_dir, audio=None):
 
 
 def plays(audio):
-    return audio.exists() and bool(read_u8_audio(audio).any())
+    return audio.exists() and bool(read_device_levels(audio).any())
 
 
 @pytest.mark.parametrize("program, name, fault, code", READ_ROWS,
