@@ -7,16 +7,17 @@ namespace music {
 
 namespace {
 
-// Stalls shorter than this are left alone: skipping them would cut more
-// music than the host ever lost to them.
+// The host's requests wander by up to half a block around where its buffer
+// stands (a server wakes on a timer of its own); beyond that, stalls shorter
+// than this are left alone: skipping them would cut music for nothing.
 constexpr int kToleranceMs = 3;
 
 }  // namespace
 
-StreamClock StreamClockFor(int rate) {
+StreamClock StreamClockFor(int rate, int blockSamples) {
   StreamClock clock;
   clock.rate = rate;
-  clock.toleranceSamples = int64_t{rate} * kToleranceMs / 1000;
+  clock.toleranceSamples = blockSamples / 2 + int64_t{rate} * kToleranceMs / 1000;
   return clock;
 }
 

@@ -29,7 +29,7 @@ struct StreamClock {
   size_t requests = 0;
 };
 
-StreamClock StreamClockFor(int rate);
+StreamClock StreamClockFor(int rate, int blockSamples);
 
 // Called for each block the host asks for, before it is filled: how many
 // samples of the music the host has missed and should be skipped.

@@ -156,7 +156,7 @@ void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, u
   }
   stream->renderer = renderer_.get();
   stream->volumes = &volumes_;
-  stream->clock = StreamClockFor(settings.mixRate);
+  stream->clock = StreamClockFor(settings.mixRate, blockSamples);
   stream->stopFadeSamples = std::max(1, settings.mixRate / kStopFadePerSecond);
   HostStream* playing = stream.get();
   auto fill = [playing](std::span<int16_t> block, pc::AudioClock::time_point askedAt) {

@@ -57,7 +57,7 @@ class SoundServer:
         return env
 
     def spawn(self, *command, env=None):
-        if not shutil.which(command[0]):
+        if not shutil.which(command[0]) or (command[0] == "chrt" and not shutil.which(command[3])):
             raise ServerUnavailable(f"{command[0]} is not installed")
         proc = subprocess.Popen(list(command), env=env or self.env(), stdin=subprocess.DEVNULL, stdout=self.log,
                                 stderr=subprocess.STDOUT)
@@ -81,8 +81,8 @@ class SoundServer:
         env.pop("SDL_DISKAUDIOFILE", None)
         return env
 
-    def record(self):
-        return Recording(self)
+    def record(self, latency_ms=20):
+        return Recording(self, latency_ms)
 
     def close(self):
         for proc in reversed(self.procs):
@@ -104,7 +104,7 @@ class PulseAudio(SoundServer):
     def __init__(self):
         super().__init__()
         try:
-            self.spawn("pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=no",
+            self.spawn(*os.environ.get("QMX_PREFIX", "").split(), "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=no",
                        "-L", f"module-null-sink sink_name={SINK}", "-L", "module-native-protocol-unix")
             _wait_for(self.has_sink, "pulseaudio", self.procs)
         except BaseException:
@@ -165,10 +165,10 @@ class Recording:
     """parec on the null sink's monitor, 16-bit mono at 48 kHz, each chunk stamped with the
     monotonic time it arrived: a sample's time is the earliest that the stamps allow."""
 
-    def __init__(self, server):
+    def __init__(self, server, latency_ms=20):
         self.proc = subprocess.Popen(
-            ["parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}",
-             "--latency-msec=2", "--raw"], env=server.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            [*os.environ.get("QMX_PREFIX", "").split(), "parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}",
+             f"--latency-msec={latency_ms}", "--raw"], env=server.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.chunks = []
         self.stamps = []  # (monotonic seconds, samples received up to then)
         self.received = 0
@@ -208,3 +208,144 @@ class Recording:
 
     def index_at(self, when):
         return int(round((when - self.origin) * RECORD_RATE))
+
+
+# What a recording shows.
+
+def silent_stretches(samples, rate=RECORD_RATE, min_ms=2.0):
+    """(start index, length in ms) of each run of exact digital silence of at least `min_ms`."""
+    zero = np.concatenate(([False], samples == 0, [False]))
+    edges = np.flatnonzero(np.diff(zero.astype(np.int8)))
+    starts, ends = edges[0::2], edges[1::2]
+    keep = (ends - starts) >= min_ms * rate / 1000
+    return [(int(s), (e - s) * 1000 / rate) for s, e in zip(starts[keep], ends[keep])]
+
+
+def at_record_rate(levels, rate):
+    """A render's device levels as 16-bit samples held at the recording's rate (nearest sample)."""
+    index = (np.arange(int(len(levels) * RECORD_RATE / rate)) * rate // RECORD_RATE).astype(np.int64)
+    return levels[index].astype(np.float64) * 256
+
+
+def envelope(samples, window):
+    """RMS in windows of `window` samples."""
+    count = len(samples) // window
+    blocks = np.asarray(samples[:count * window], dtype=np.float64).reshape(count, window)
+    return np.sqrt(np.mean(blocks ** 2, axis=1))
+
+
+def best_lag(recorded, render, window=240, max_lag=None):
+    """The lag (in recorded samples) at which the render's envelope best matches the recording's, and
+    that match's correlation."""
+    rec = envelope(recorded, window)
+    ref = envelope(render, window)
+    max_lag = max_lag or len(rec) - 1
+    best = (0, -2.0)
+    for lag in range(0, min(max_lag, len(rec) - 10)):
+        n = min(len(rec) - lag, len(ref))
+        if n < 50:
+            break
+        a, b = rec[lag:lag + n], ref[:n]
+        if a.std() == 0 or b.std() == 0:
+            continue
+        c = float(np.corrcoef(a, b)[0, 1])
+        if c > best[1]:
+            best = (lag * window, c)
+    return best
+
+
+def refine_lag(recorded, render, coarse, span=480):
+    """The lag near `coarse` at which the two signals themselves correlate best."""
+    n = min(len(render), len(recorded) - coarse - span) - span
+    ref = render[span:span + n]
+    best = (coarse, -2.0)
+    for lag in range(max(coarse - span, 0), coarse + span):
+        a = recorded[lag + span:lag + span + n]
+        if len(a) < n:
+            break
+        c = float(np.dot(a, ref) / (np.linalg.norm(a) * np.linalg.norm(ref) + 1e-9))
+        if c > best[1]:
+            best = (lag, c)
+    return best
+
+
+class PixelWatch:
+    """Polls one pixel of an X screen as fast as the server answers, keeping the monotonic time of
+    every change: when the picture's steps were shown, to within a fraction of a millisecond."""
+
+    def __init__(self, display, x, y):
+        import ctypes
+        import ctypes.util
+        self.ctypes = ctypes
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.xlib.XGetImage.restype = ctypes.c_void_p
+        self.xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.xlib.XGetPixel.restype = ctypes.c_ulong
+        self.xlib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.display = self.xlib.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open the display")
+        self.root = self.xlib.XDefaultRootWindow(self.display)
+        self.x, self.y = x, y
+        self.changes = []  # (monotonic seconds, pixel value)
+        self.running = True
+        self.thread = threading.Thread(target=self._poll, daemon=True)
+        self.thread.start()
+
+    def _poll(self):
+        last = None
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        while self.running:
+            image = self.xlib.XGetImage(self.display, self.root, self.x, self.y, 1, 1, all_planes, z_pixmap)
+            now = time.monotonic()
+            if not image:
+                continue
+            pixel = self.xlib.XGetPixel(image, 0, 0)
+            self.xlib.XDestroyImage(image)
+            if pixel != last:
+                self.changes.append((now, pixel))
+                last = pixel
+
+    def stop(self):
+        self.running = False
+        self.thread.join(timeout=10)
+        return self.changes
+
+
+def fade_gain(recorded, render48, offset, start, end, window=120):
+    """(recording index of each window's middle, gain of the recording against the render there) for
+    windows of the recording from `start` to `end`; the render is aligned so that its sample i is the
+    recording's sample i + offset. Windows where the render is nearly silent give no gain."""
+    points = []
+    for at in range(start, end - window, window):
+        ref = render48[at - offset:at - offset + window]
+        got = recorded[at:at + window].astype(np.float64)
+        if len(ref) < window:
+            break
+        energy = float(np.dot(ref, ref))
+        if energy < window * 300.0 ** 2:
+            continue
+        points.append((at + window // 2, float(np.dot(got, ref)) / energy))
+    return points
+
+
+def fade_lag(gains, recording, steps, volumes, search=(-0.05, 0.1)):
+    """The delay (seconds) of the sound's fade behind the picture's: the shift of the picture's volume
+    steps (shown at `steps`, monotonic seconds, with volumes/255 from then on) that best fits the gains."""
+    times = np.array([recording.time_of(i) for i, _ in gains])
+    gain = np.array([g for _, g in gains])
+    steps = np.asarray(steps)
+    levels = np.concatenate(([1.0], np.asarray(volumes, dtype=np.float64) / 255.0))
+    best = (None, float("inf"))
+    for shift in np.arange(search[0], search[1], 0.0005):
+        expected = levels[np.searchsorted(steps + shift, times, side="right")]
+        error = float(np.mean((gain - expected) ** 2))
+        if error < best[1]:
+            best = (float(shift), error)
+    return best

@@ -145,13 +145,13 @@ TEST_F(MusicPlayerTest, PlayReportsTheOutcomeOfLoading) {
   }
 }
 
-TEST_F(MusicPlayerTest, OpensTheOutputAtTheMixRateInBlocksOf5ms) {
+TEST_F(MusicPlayerTest, OpensTheOutputAtTheMixRateInBlocksOf20ms) {
   struct Case {
     uint16_t mixRate;
     int rate, blockSamples;
   };
   // Rates outside libxmp's 4000..49170 are clamped.
-  for (Case c : {Case{10000, 10000, 50}, Case{22050, 22050, 110}, Case{0, 4000, 20}, Case{65535, 49170, 245}}) {
+  for (Case c : {Case{10000, 10000, 200}, Case{22050, 22050, 441}, Case{0, 4000, 80}, Case{65535, 49170, 983}}) {
     music::XmpMusicPlayer player;
     player.Init();
     uint16_t status = 0xFFFF;
@@ -352,7 +352,8 @@ TEST_F(MusicPlayerTest, WhatAStalledHostMissedIsSkipped) {
     int stallMs;
     int skippedAtLeast, skippedAtMost;  // samples
   };
-  for (Case c : {Case{0, 0, 0}, Case{2, 0, 0}, Case{15, 150 - kBlock, 150}, Case{100, 1000 - kBlock, 1000}}) {
+  // Stalls within the host's usual wander are left alone; longer ones are made up.
+  for (Case c : {Case{0, 0, 0}, Case{10, 0, 0}, Case{40, 400 - kBlock, 400}, Case{100, 1000 - kBlock, 1000}}) {
     music::XmpMusicPlayer player;
     player.Init();
     player.SetVolume(255, 255, 255, 255);

@@ -26,11 +26,11 @@ void QuietAlsa() {
   if (setHandler != nullptr) setHandler(&QuietAlsaErrorHandler);
 }
 
-// Measured against PulseAudio 16 and PipeWire 0.3.65 with every core busy:
-// a 5 ms block gaps at normal priority, never once the audio thread runs
-// at real-time priority (or at the highest the system grants).
+// The audio thread keeps SDL's own priority: against PulseAudio 16 on a
+// machine with three times as many runnable threads as cores, real-time
+// priority for it made no difference to the gaps (the server's threads are
+// what the stream waits for).
 void SetAudioHints() {
-  SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "QUELMARDA");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
 }
