@@ -57,7 +57,7 @@ class SoundServer:
         return env
 
     def spawn(self, *command, env=None):
-        if not shutil.which(command[0]) or (command[0] == "chrt" and not shutil.which(command[3])):
+        if not shutil.which(command[0]):
             raise ServerUnavailable(f"{command[0]} is not installed")
         proc = subprocess.Popen(list(command), env=env or self.env(), stdin=subprocess.DEVNULL, stdout=self.log,
                                 stderr=subprocess.STDOUT)
@@ -104,7 +104,7 @@ class PulseAudio(SoundServer):
     def __init__(self):
         super().__init__()
         try:
-            self.spawn(*os.environ.get("QMX_PREFIX", "").split(), "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=no",
+            self.spawn("pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=no",
                        "-L", f"module-null-sink sink_name={SINK}", "-L", "module-native-protocol-unix")
             _wait_for(self.has_sink, "pulseaudio", self.procs)
         except BaseException:
@@ -167,7 +167,7 @@ class Recording:
 
     def __init__(self, server, latency_ms=20):
         self.proc = subprocess.Popen(
-            [*os.environ.get("QMX_PREFIX", "").split(), "parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}",
+            ["parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}",
              f"--latency-msec={latency_ms}", "--raw"], env=server.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.chunks = []
         self.stamps = []  # (monotonic seconds, samples received up to then)
@@ -234,39 +234,19 @@ def envelope(samples, window):
     return np.sqrt(np.mean(blocks ** 2, axis=1))
 
 
-def best_lag(recorded, render, window=240, max_lag=None):
-    """The lag (in recorded samples) at which the render's envelope best matches the recording's, and
-    that match's correlation."""
-    rec = envelope(recorded, window)
-    ref = envelope(render, window)
-    max_lag = max_lag or len(rec) - 1
-    best = (0, -2.0)
-    for lag in range(0, min(max_lag, len(rec) - 10)):
-        n = min(len(rec) - lag, len(ref))
-        if n < 50:
-            break
-        a, b = rec[lag:lag + n], ref[:n]
-        if a.std() == 0 or b.std() == 0:
-            continue
-        c = float(np.corrcoef(a, b)[0, 1])
-        if c > best[1]:
-            best = (lag * window, c)
-    return best
-
-
-def refine_lag(recorded, render, coarse, span=480):
-    """The lag near `coarse` at which the two signals themselves correlate best."""
-    n = min(len(render), len(recorded) - coarse - span) - span
-    ref = render[span:span + n]
-    best = (coarse, -2.0)
-    for lag in range(max(coarse - span, 0), coarse + span):
-        a = recorded[lag + span:lag + span + n]
-        if len(a) < n:
-            break
-        c = float(np.dot(a, ref) / (np.linalg.norm(a) * np.linalg.norm(ref) + 1e-9))
-        if c > best[1]:
-            best = (lag, c)
-    return best
+def align(recorded, render48, start, end, search):
+    """The offset (recorded index - render index) in the `search` range at which the render best
+    matches the recording from `start` to `end`, and that match's correlation."""
+    low, high = max(search[0], start - len(render48) + (end - start)), min(search[1], start)
+    part = recorded[start:end].astype(np.float64)
+    ref = render48[start - high:end - low].astype(np.float64)  # ref[j] is render index start - high + j
+    size = 1 << int(np.ceil(np.log2(len(ref) + len(part))))
+    product = np.fft.irfft(np.fft.rfft(ref, size) * np.conj(np.fft.rfft(part, size)), size)
+    shifts = np.arange(0, high - low + 1)  # part matched against ref[shift:shift + len(part)]
+    energy = np.sqrt(np.convolve(ref ** 2, np.ones(len(part)), mode="valid"))[:len(shifts)]
+    score = product[:len(energy)] / (energy * np.linalg.norm(part) + 1e-9)
+    best = int(np.argmax(score))
+    return high - best, float(score[best])
 
 
 class PixelWatch:
@@ -349,3 +329,80 @@ def fade_lag(gains, recording, steps, volumes, search=(-0.05, 0.1)):
         if error < best[1]:
             best = (float(shift), error)
     return best
+
+
+def brightness(pixel):
+    return ((pixel >> 16) & 255) + ((pixel >> 8) & 255) + (pixel & 255)
+
+
+def fade_steps(changes):
+    """The times the picture's fade steps were shown: the changes after its brightest moment."""
+    top = int(np.argmax([brightness(value) for _, value in changes]))
+    return [when for when, _ in changes[top + 1:]]
+
+
+def step_volumes(count):
+    """The music volume of each fade step: 251, 247, ... 3, then 0."""
+    return [max(255 - 4 * k, 0) for k in range(1, count + 1)]
+
+
+class TitleAnalysis:
+    """What one recorded titleshow run shows, against modrender's render of the same module."""
+
+    def __init__(self, recording, samples, changes, render48):
+        self.samples = samples
+        audible = np.flatnonzero(np.abs(samples) > 64)
+        self.music_start, self.music_end = int(audible[0]), int(audible[-1])
+        self.steps = fade_steps(changes)
+        self.fade_start = recording.index_at(self.steps[0])
+        self.fade_end = recording.index_at(self.steps[-1])
+        first = int(np.flatnonzero(np.abs(render48) > 64)[0])
+        guess = self.music_start - first
+        # Where the song starts, then where it has got to by the fade (a stall that was made up, or
+        # one that was not, moves it).
+        at_start, _ = align(samples, render48, self.music_start + 4800, self.music_start + 48000,
+                            (guess - 4800, guess + 4800))
+        self.offset, self.correlation = align(samples, render48, self.fade_start - 28800, self.fade_start - 2400,
+                                              (at_start - 4800, at_start + 24000))
+        gains = fade_gain(samples, render48, self.offset, self.fade_start - 24000, self.fade_end + 9600)
+        # A server may play a mono stream louder or softer (PipeWire spreads it over two channels that
+        # the recording adds up): the level before the fade is full volume.
+        full = float(np.median([g for at, g in gains if at < self.fade_start])) if gains else 1.0
+        self.gains = [(at, g / full) for at, g in gains]
+        self.lag, self.fit_error = fade_lag(self.gains, recording, self.steps, step_volumes(len(self.steps)),
+                                            search=(-0.1, 0.2))
+        self.gaps = silent_stretches(samples[self.music_start:self.fade_start])
+        steps = np.abs(np.diff(samples[self.music_start:self.fade_start]))
+        self.largest_music_step = int(steps.max()) if len(steps) else 0
+        # The edges: the step into the first sound, and what follows the fade to its end.
+        head = samples[max(self.music_start - 480, 0):self.music_start + 1]
+        self.start_step = int(np.abs(np.diff(head)).max()) if len(head) > 1 else 0
+        self.after_fade_peak = int(np.abs(samples[self.fade_end + 4800:]).max(initial=0))
+
+
+def play_title(server, x, folder, extra_env=None):
+    """titleshow in `folder` on `x`, heard through `server`, its brightest pixel watched.
+    (exit code, stdout, stderr, recording, samples, pixel changes, seconds from the window's map to
+    the first sound)."""
+    from harness import HEIGHT, WIDTH, Program, expected_picture
+
+    picture = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
+    py, px = np.unravel_index(np.argmax(picture.astype(np.int32).sum(axis=2)), picture.shape[:2])
+    recording = server.record()
+    run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})))
+    try:
+        run.wait_window()
+        mapped = time.monotonic()
+        left, top, width, height = run.geometry()
+        shown_w, shown_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
+        watch = PixelWatch(x.display, left + (width - shown_w) // 2 + int((px + 0.5) * shown_w / WIDTH),
+                           top + (height - shown_h) // 2 + int((py + 0.5) * shown_h / HEIGHT))
+        code, out, err = run.wait_exit()
+        changes = watch.stop()
+    finally:
+        run.kill()
+    time.sleep(0.3)  # the server's buffer and the monitor's reach the recording
+    samples = recording.stop()
+    audible = np.flatnonzero(np.abs(samples) > 64)
+    start_latency = recording.time_of(int(audible[0])) - mapped if len(audible) else None
+    return code, out, err, recording, samples, changes, start_latency
