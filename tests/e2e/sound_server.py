@@ -14,6 +14,9 @@ import numpy as np
 RECORD_RATE = 48000
 SINK = "cap"
 START_TIMEOUT = 20
+# The mean squared distance between the fade's gains and the picture's volume steps that a true
+# match stays under (a good one is about 0.0002: the music's own unevenness).
+FIT_ERROR_LIMIT = 0.005
 
 
 class ServerUnavailable(Exception):
@@ -306,7 +309,7 @@ def fade_gain(recorded, render48, offset, start, end, window=120):
     for at in range(start, end - window, window):
         ref = render48[at - offset:at - offset + window]
         got = recorded[at:at + window].astype(np.float64)
-        if len(ref) < window:
+        if len(ref) < window or len(got) < window:
             break
         energy = float(np.dot(ref, ref))
         if energy < window * 300.0 ** 2:
@@ -369,8 +372,11 @@ class TitleAnalysis:
         # the recording adds up): the level before the fade is full volume.
         full = float(np.median([g for at, g in gains if at < self.fade_start])) if gains else 1.0
         self.gains = [(at, g / full) for at, g in gains]
+        search = (-0.1, 0.2)
         self.lag, self.fit_error = fade_lag(self.gains, recording, self.steps, step_volumes(len(self.steps)),
-                                            search=(-0.1, 0.2))
+                                            search=search)
+        # A best fit at the edge of the search, or a poor one, measured nothing.
+        self.lag_measured = self.fit_error < FIT_ERROR_LIMIT and search[0] + 0.001 < self.lag < search[1] - 0.001
         self.gaps = silent_stretches(samples[self.music_start:self.fade_start])
         steps = np.abs(np.diff(samples[self.music_start:self.fade_start]))
         self.largest_music_step = int(steps.max()) if len(steps) else 0
@@ -380,29 +386,50 @@ class TitleAnalysis:
         self.after_fade_peak = int(np.abs(samples[self.fade_end + 4800:]).max(initial=0))
 
 
-def play_title(server, x, folder, extra_env=None):
-    """titleshow in `folder` on `x`, heard through `server`, its brightest pixel watched.
-    (exit code, stdout, stderr, recording, samples, pixel changes, seconds from the window's map to
-    the first sound)."""
-    from harness import HEIGHT, WIDTH, Program, expected_picture
+class TitleRun:
+    """One titleshow run heard through a server: its outcome, the recording, the watched pixel's
+    changes, and its CPU time sampled as it ran."""
 
-    picture = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
-    py, px = np.unravel_index(np.argmax(picture.astype(np.int32).sum(axis=2)), picture.shape[:2])
-    recording = server.record()
-    run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})))
-    try:
-        run.wait_window()
-        mapped = time.monotonic()
-        left, top, width, height = run.geometry()
-        shown_w, shown_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
-        watch = PixelWatch(x.display, left + (width - shown_w) // 2 + int((px + 0.5) * shown_w / WIDTH),
-                           top + (height - shown_h) // 2 + int((py + 0.5) * shown_h / HEIGHT))
-        code, out, err = run.wait_exit()
-        changes = watch.stop()
-    finally:
-        run.kill()
-    time.sleep(0.3)  # the server's buffer and the monitor's reach the recording
-    samples = recording.stop()
-    audible = np.flatnonzero(np.abs(samples) > 64)
-    start_latency = recording.time_of(int(audible[0])) - mapped if len(audible) else None
-    return code, out, err, recording, samples, changes, start_latency
+    def __init__(self, server, x, folder, extra_env=None):
+        from harness import HEIGHT, WIDTH, Program, expected_picture
+
+        picture = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
+        py, px = np.unravel_index(np.argmax(picture.astype(np.int32).sum(axis=2)), picture.shape[:2])
+        self.recording = server.record()
+        run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})))
+        self.cpu = []  # (monotonic seconds, CPU seconds so far)
+        sampling = threading.Thread(target=self._sample_cpu, args=(run.proc,), daemon=True)
+        sampling.start()
+        try:
+            run.wait_window()
+            self.mapped = time.monotonic()
+            left, top, width, height = run.geometry()
+            shown_w, shown_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
+            watch = PixelWatch(x.display, left + (width - shown_w) // 2 + int((px + 0.5) * shown_w / WIDTH),
+                               top + (height - shown_h) // 2 + int((py + 0.5) * shown_h / HEIGHT))
+            self.code, self.out, self.err = run.wait_exit()
+            self.changes = watch.stop()
+        finally:
+            run.kill()
+            sampling.join(timeout=10)
+        time.sleep(0.3)  # the server's buffer and the monitor's reach the recording
+        self.samples = self.recording.stop()
+        audible = np.flatnonzero(np.abs(self.samples) > 64)
+        self.start_latency = self.recording.time_of(int(audible[0])) - self.mapped if len(audible) else None
+
+    def _sample_cpu(self, proc):
+        ticks = os.sysconf("SC_CLK_TCK")
+        while proc.poll() is None:
+            try:
+                fields = Path(f"/proc/{proc.pid}/stat").read_text().rsplit(")", 1)[1].split()
+                self.cpu.append((time.monotonic(), (int(fields[11]) + int(fields[12])) / ticks))
+            except (OSError, IndexError, ValueError):
+                pass
+            time.sleep(0.05)
+
+    def cpu_share(self, start, end):
+        """CPU time over wall time between two monotonic times."""
+        inside = [(t, c) for t, c in self.cpu if start <= t <= end]
+        if len(inside) < 2:
+            return None
+        return (inside[-1][1] - inside[0][1]) / (inside[-1][0] - inside[0][0])
