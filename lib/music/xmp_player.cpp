@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <thread>
@@ -26,6 +27,8 @@ constexpr uint16_t kIgnoreVolumeSlides = 1;
 // Stop's fade to rest, and how long it waits for the host to have taken it.
 constexpr int kStopFadePerSecond = 250;  // 4 ms
 constexpr auto kStopFadeWait = std::chrono::milliseconds(100);
+// The join of a skip, spread out.
+constexpr int kSplicePerSecond = 500;  // 2 ms
 // Blocks of rest after the fade, so that the fade is in the host's buffer
 // and not only in ours when the output closes.
 constexpr int kRestBlocksBeforeClose = 2;
@@ -57,6 +60,13 @@ struct HostStream {
   int stopFadeSamples = 1;
   int stopFadeLeft = -1;  // samples of the stop's fade still to come; -1 before it
   std::atomic<int> restBlocks{0};
+  // A skip joins two places of the song: the step between them is spread
+  // over a few milliseconds so that the join does not click.
+  int16_t lastSample = 0;
+  int spliceSamples = 1;
+  int spliceLeft = 0;
+  int32_t spliceOffset = 0;
+  bool spliceStarting = false;
 };
 
 namespace {
@@ -76,6 +86,7 @@ void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock:
   if (missed > 0) {
     SkipMusic(stream, volumes, missed);
     Taken(stream.clock, missed);
+    stream.spliceStarting = true;
   }
   if (stream.stopping.load(std::memory_order_acquire) && stream.stopFadeLeft < 0) {
     stream.stopFadeLeft = stream.stopFadeSamples;
@@ -87,11 +98,21 @@ void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock:
     RenderBlock(*stream.renderer, volumes, device);
     for (size_t i = 0; i < n; i++) {
       int32_t sample = HostSample(device[i]);
+      if (stream.spliceStarting) {
+        stream.spliceStarting = false;
+        stream.spliceOffset = stream.lastSample - sample;
+        stream.spliceLeft = stream.spliceSamples;
+      }
+      if (stream.spliceLeft > 0) {
+        sample += stream.spliceOffset * stream.spliceLeft / stream.spliceSamples;
+        stream.spliceLeft--;
+      }
       if (stream.stopFadeLeft >= 0) {
         sample = sample * stream.stopFadeLeft / stream.stopFadeSamples;
         if (stream.stopFadeLeft > 0) stream.stopFadeLeft--;
       }
-      block[done + i] = int16_t(sample);
+      block[done + i] = int16_t(std::clamp<int32_t>(sample, INT16_MIN, INT16_MAX));
+      stream.lastSample = block[done + i];
     }
     done += n;
   }
@@ -158,6 +179,7 @@ void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, u
   stream->volumes = &volumes_;
   stream->clock = StreamClockFor(settings.mixRate, blockSamples);
   stream->stopFadeSamples = std::max(1, settings.mixRate / kStopFadePerSecond);
+  stream->spliceSamples = std::max(1, settings.mixRate / kSplicePerSecond);
   HostStream* playing = stream.get();
   auto fill = [playing](std::span<int16_t> block, pc::AudioClock::time_point askedAt) {
     FillHostBlock(*playing, block, askedAt);

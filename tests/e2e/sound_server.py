@@ -84,6 +84,25 @@ class SoundServer:
         env.pop("SDL_DISKAUDIOFILE", None)
         return env
 
+    def check_clean_playback(self, seconds=1.5):
+        """A plain tone played by pacat with a generous buffer must come back without a gap: a server
+        that drops sound by itself here cannot judge a program. The reason when it does not."""
+        recording = self.record()
+        t = np.arange(int(RECORD_RATE * seconds)) / RECORD_RATE
+        tone = (8000 * np.sin(2 * np.pi * 441 * t) + 4000).astype("<i2").tobytes()  # never 0: no gap of its own
+        subprocess.run(["pacat", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}", "--latency-msec=100",
+                        "--raw"], input=tone, env=self.env(), capture_output=True, timeout=30)
+        time.sleep(0.3)
+        samples = recording.stop()
+        audible = np.flatnonzero(samples)
+        if not len(audible):
+            return "a tone played with pacat was not heard"
+        gaps = silent_stretches(samples[audible[0]:audible[-1]], min_ms=1.0)
+        if gaps:
+            where = ", ".join(f"{at / RECORD_RATE:.2f} s" for at, _ in gaps[:4])
+            return f"a tone played with pacat came back with {len(gaps)} gaps of silence (at {where})"
+        return None
+
     def record(self, latency_ms=20):
         return Recording(self, latency_ms)
 
@@ -370,8 +389,9 @@ class TitleAnalysis:
         gains = fade_gain(samples, render48, self.offset, self.fade_start - 24000, self.fade_end + 9600)
         # A server may play a mono stream louder or softer (PipeWire spreads it over two channels that
         # the recording adds up): the level before the fade is full volume.
-        full = float(np.median([g for at, g in gains if at < self.fade_start])) if gains else 1.0
-        self.gains = [(at, g / full) for at, g in gains]
+        before = [g for at, g in gains if at < self.fade_start]
+        full = float(np.median(before)) if before else 0.0
+        self.gains = [(at, g / full) for at, g in gains] if full > 0.1 else gains
         search = (-0.1, 0.2)
         self.lag, self.fit_error = fade_lag(self.gains, recording, self.steps, step_volumes(len(self.steps)),
                                             search=search)

@@ -64,11 +64,12 @@ struct FakeAudio : pc::AudioOut {
     }
     return out;
   }
-  // The same as the device's levels (128 is rest); every host sample must be one.
-  std::vector<uint8_t> Pull(int blocks) {
+  // The same as the device's levels (128 is rest); every host sample must be one, unless
+  // `joins` (the few samples that spread out the join of a skip lie between levels).
+  std::vector<uint8_t> Pull(int blocks, bool joins = false) {
     std::vector<uint8_t> out;
     for (int16_t sample : PullHost(blocks)) {
-      EXPECT_EQ(sample % 256, 0) << "not a device level";
+      if (!joins) EXPECT_EQ(sample % 256, 0) << "not a device level";
       out.push_back(uint8_t(sample / 256 + 128));
     }
     return out;
@@ -360,7 +361,7 @@ TEST_F(MusicPlayerTest, WhatAStalledHostMissedIsSkipped) {
     ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
     std::vector<uint8_t> before = audio_.Pull(40);
     audio_.Stall(std::chrono::milliseconds(c.stallMs));
-    std::vector<uint8_t> after = audio_.Pull(40);
+    std::vector<uint8_t> after = audio_.Pull(40, true);
     ASSERT_TRUE(std::equal(before.begin(), before.end(), want.samples.begin())) << c.stallMs;
     // Where in the song the last block came from.
     std::vector<uint8_t> last(after.end() - kBlock, after.end());

@@ -74,7 +74,11 @@ def _measure_server(kind, harness, sound_server, quiet_runs, busy_runs, work):
             if run.code != 0:
                 notes.append(f"{kind}: titleshow ended with {run.code}: {run.err[-200:]!r}")
                 continue
-            heard = sound_server.TitleAnalysis(run.recording, run.samples, run.changes, render48)
+            try:
+                heard = sound_server.TitleAnalysis(run.recording, run.samples, run.changes, render48)
+            except (IndexError, ValueError) as failed:  # no sound, or no fade seen
+                notes.append(f"{kind}: a run could not be analysed ({failed})")
+                continue
             if busy:
                 gaps += len(heard.gaps)
                 music_seconds += (heard.fade_start - heard.music_start) / sound_server.RECORD_RATE
