@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "pc/music.h"
+#include "pc/pit.h"
+
 namespace music {
 
 namespace {
@@ -21,9 +24,9 @@ int32_t DivRound(int64_t num, int64_t den) {
 
 Device DeviceFromCode(uint16_t code) {
   switch (code) {
-    case kDeviceSpeaker:
+    case pc::kDeviceSpeaker:
       return Device::kSpeaker;
-    case kDeviceSoundBlaster:
+    case pc::kDeviceSoundBlaster:
       return Device::kSoundBlaster;
     default:
       return Device::kNone;
@@ -36,7 +39,7 @@ uint8_t SoundBlasterSample(int32_t sample) {
 }
 
 SpeakerLevels SpeakerLevelsFor(int mixRate) {
-  int widths = kPitHz / std::max(mixRate, 1);
+  int widths = pc::kPitHz / std::max(mixRate, 1);
   // The longest pulse takes the whole period; keep an odd count so one width is the middle.
   return SpeakerLevels{std::clamp(widths / 2, 1, 127)};
 }

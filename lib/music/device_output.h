@@ -7,25 +7,17 @@
 
 namespace music {
 
-// The 8253/8254 timer's input clock. The speaker plays a sample as one pulse per
-// output period, and a pulse can only be a whole number of these clocks long.
-constexpr int kPitHz = 1193182;
-
-// Device codes of MusicPlay.
-constexpr uint16_t kDeviceSpeaker = 0;
-constexpr uint16_t kDeviceSoundBlaster = 7;
-constexpr uint16_t kDeviceNone = 255;
-
 enum class Device { kSpeaker, kSoundBlaster, kNone };
 
-// 0 and 7 are the speaker and the Sound Blaster; every other code plays nothing.
+// pc::kDeviceSpeaker and pc::kDeviceSoundBlaster are the devices; every other code plays nothing.
 Device DeviceFromCode(uint16_t code);
 
 // The Sound Blaster's DAC takes unsigned 8-bit samples: the top 8 bits, rounded.
 uint8_t SoundBlasterSample(int32_t sample);
 
-// At `mixRate` samples a second one output period is kPitHz / mixRate timer
-// clocks, so a pulse can take only that many widths. The level set is kept
+// The speaker plays a sample as one pulse per output period, and a pulse is a
+// whole number of timer clocks long: at `mixRate` samples a second a pulse can
+// take only pc::kPitHz / mixRate widths. The level set is kept
 // symmetric around a middle width so that silence is exactly 128.
 struct SpeakerLevels {
   int halfRange = 1;  // pulse widths from the middle one to the longest
@@ -45,5 +37,11 @@ DeviceOutput DeviceOutputFor(Device device, int mixRate);
 
 // `sample` is signed 16-bit (larger values are clipped).
 uint8_t DeviceSample(const DeviceOutput& output, int32_t sample);
+
+// The host plays signed 16 bits: the device's level in the top byte, its rest
+// at 0. Sound servers pad an unsigned 8-bit stream with 0 (full negative
+// scale) when it starts or stops, which is heard as a pop; a 16-bit stream is
+// padded with its own rest.
+constexpr int16_t HostSample(uint8_t deviceSample) { return static_cast<int16_t>((deviceSample - 128) * 256); }
 
 }  // namespace music

@@ -3,10 +3,18 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "music/module_file.h"
 #include "music/renderer.h"
+#include "music/stream_clock.h"
 #include "pc/audio.h"
 #include "pc/machine.h"
 
@@ -16,6 +24,14 @@ namespace {
 
 constexpr uint16_t kEndModePlayOnce = 2;
 constexpr uint16_t kIgnoreVolumeSlides = 1;
+// Stop's fade to rest, and how long it waits for the host to have taken it.
+constexpr int kStopFadePerSecond = 250;  // 4 ms
+constexpr auto kStopFadeWait = std::chrono::milliseconds(100);
+// The join of a skip, spread out.
+constexpr int kSplicePerSecond = 500;  // 2 ms
+// Blocks of rest after the fade, so that the fade is in the host's buffer
+// and not only in ours when the output closes.
+constexpr int kRestBlocksBeforeClose = 2;
 
 uint32_t PackVolumes(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
   return uint32_t(ch1) | uint32_t(ch2) << 8 | uint32_t(ch3) << 16 | uint32_t(ch4) << 24;
@@ -23,6 +39,85 @@ uint32_t PackVolumes(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
 
 ChannelVolumes UnpackVolumes(uint32_t packed) {
   return {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16), uint8_t(packed >> 24)};
+}
+
+void SayNoOutput(const std::string& why) {
+  static bool said = false;  // once a program: a second song has no news
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "%s: no sound output: %s; the music is silent\n", program_invocation_short_name, why.c_str());
+}
+
+}  // namespace
+
+// What the audio thread works on while the output is open.
+struct HostStream {
+  Renderer* renderer = nullptr;
+  const std::atomic<uint32_t>* volumes = nullptr;
+  StreamClock clock;
+  std::vector<uint8_t> deviceSamples;  // one block, so the audio thread never allocates
+  std::atomic<bool> stopping{false};
+  int stopFadeSamples = 1;
+  int stopFadeLeft = -1;  // samples of the stop's fade still to come; -1 before it
+  std::atomic<int> restBlocks{0};
+  // A skip joins two places of the song: the step between them is spread
+  // over a few milliseconds so that the join does not click.
+  int16_t lastSample = 0;
+  int spliceSamples = 1;
+  int spliceLeft = 0;
+  int32_t spliceOffset = 0;
+  bool spliceStarting = false;
+};
+
+namespace {
+
+// Renders `count` samples of the music and drops them.
+void SkipMusic(HostStream& stream, const ChannelVolumes& volumes, int64_t count) {
+  while (count > 0) {
+    size_t n = size_t(std::min<int64_t>(count, int64_t(stream.deviceSamples.size())));
+    RenderBlock(*stream.renderer, volumes, std::span<uint8_t>(stream.deviceSamples.data(), n));
+    count -= int64_t(n);
+  }
+}
+
+void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock::time_point askedAt) {
+  ChannelVolumes volumes = UnpackVolumes(stream.volumes->load(std::memory_order_acquire));
+  int64_t missed = SamplesMissed(stream.clock, askedAt);
+  if (missed > 0) {
+    SkipMusic(stream, volumes, missed);
+    Taken(stream.clock, missed);
+    stream.spliceStarting = true;
+  }
+  if (stream.stopping.load(std::memory_order_acquire) && stream.stopFadeLeft < 0) {
+    stream.stopFadeLeft = stream.stopFadeSamples;
+  }
+  size_t done = 0;
+  while (done < block.size()) {
+    size_t n = std::min(block.size() - done, stream.deviceSamples.size());
+    std::span<uint8_t> device(stream.deviceSamples.data(), n);
+    RenderBlock(*stream.renderer, volumes, device);
+    for (size_t i = 0; i < n; i++) {
+      int32_t sample = HostSample(device[i]);
+      if (stream.spliceStarting) {
+        stream.spliceStarting = false;
+        stream.spliceOffset = stream.lastSample - sample;
+        stream.spliceLeft = stream.spliceSamples;
+      }
+      if (stream.spliceLeft > 0) {
+        sample += stream.spliceOffset * stream.spliceLeft / stream.spliceSamples;
+        stream.spliceLeft--;
+      }
+      if (stream.stopFadeLeft >= 0) {
+        sample = sample * stream.stopFadeLeft / stream.stopFadeSamples;
+        if (stream.stopFadeLeft > 0) stream.stopFadeLeft--;
+      }
+      block[done + i] = int16_t(std::clamp<int32_t>(sample, INT16_MIN, INT16_MAX));
+      stream.lastSample = block[done + i];
+    }
+    done += n;
+  }
+  Taken(stream.clock, int64_t(block.size()));
+  if (stream.stopFadeLeft == 0) stream.restBlocks.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace
@@ -36,7 +131,7 @@ void XmpMusicPlayer::Init() {
 }
 
 void XmpMusicPlayer::SetVolume(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
-  // Read by the next audio block, 20 ms away at most.
+  // Read by the next audio block, one block away at most.
   volumes_.store(PackVolumes(ch1, ch2, ch3, ch4), std::memory_order_release);
 }
 
@@ -58,7 +153,8 @@ void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, u
   settings.ignoreVolumeSlides = ignoreVolumeSlides == kIgnoreVolumeSlides;
 
   std::unique_ptr<Renderer> renderer(new (std::nothrow) Renderer);
-  if (!renderer) {
+  std::unique_ptr<HostStream> stream(new (std::nothrow) HostStream);
+  if (!renderer || !stream) {
     status = pc::kMusicNoMemory;
     return;
   }
@@ -67,21 +163,48 @@ void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, u
   file.bytes = {};  // libxmp holds its own copy of the module now
   renderer_ = std::move(renderer);
 
-  if (settings.device == Device::kNone || !audioPresent_) return;
+  if (settings.device == Device::kNone) return;
   pc::AudioOut* audio = pc::machine.audio;
-  Renderer* playing = renderer_.get();
-  auto fill = [this, playing](std::span<uint8_t> block) {
-    RenderBlock(*playing, UnpackVolumes(volumes_.load(std::memory_order_acquire)), block);
+  if (!audioPresent_) {
+    SayNoOutput(audio ? audio->Problem() : "no audio output");
+    return;
+  }
+  int blockSamples = BlockSamples(settings.mixRate);
+  try {
+    stream->deviceSamples.resize(size_t(blockSamples));
+  } catch (const std::bad_alloc&) {
+    return;  // as an output that does not open: the music plays silently
+  }
+  stream->renderer = renderer_.get();
+  stream->volumes = &volumes_;
+  stream->clock = StreamClockFor(settings.mixRate, blockSamples);
+  stream->stopFadeSamples = std::max(1, settings.mixRate / kStopFadePerSecond);
+  stream->spliceSamples = std::max(1, settings.mixRate / kSplicePerSecond);
+  HostStream* playing = stream.get();
+  auto fill = [playing](std::span<int16_t> block, pc::AudioClock::time_point askedAt) {
+    FillHostBlock(*playing, block, askedAt);
   };
   // An output that does not open leaves the music silent, as with no output at all.
-  if (audio->Open(settings.mixRate, settings.mixRate / kBlocksPerSecond, fill)) audio_ = audio;
+  if (audio->Open(settings.mixRate, blockSamples, fill)) {
+    audio_ = audio;
+    stream_ = std::move(stream);
+  } else {
+    SayNoOutput(audio->Problem());
+  }
 }
 
 void XmpMusicPlayer::Stop() {
   if (!Playing()) return;
   if (audio_) {
+    stream_->stopping.store(true, std::memory_order_release);
+    auto deadline = pc::AudioClock::now() + kStopFadeWait;
+    while (stream_->restBlocks.load(std::memory_order_acquire) < kRestBlocksBeforeClose &&
+           pc::AudioClock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     audio_->Close();  // the fill callback has returned for the last time
     audio_ = nullptr;
+    stream_.reset();
   }
   renderer_.reset();
 }

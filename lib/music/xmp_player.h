@@ -17,9 +17,7 @@ struct AudioOut;
 namespace music {
 
 struct Renderer;
-
-// Audio blocks of 20 ms: short enough that a new volume is heard at once.
-constexpr int kBlocksPerSecond = 50;
+struct HostStream;
 
 // Install one as pc::machine.music. Destroy it before the audio output it plays
 // on: destruction stops the music, so no way out of a program leaves it playing.
@@ -27,7 +25,12 @@ constexpr int kBlocksPerSecond = 50;
 // Outside the plain operations:
 // - device: 7 Sound Blaster, 0 PC speaker, anything else nothing (as 255).
 //   Without an audio output, or when it does not open, every device is silent;
-//   Play still loads the module and reports its status.
+//   Play still loads the module and reports its status, and the program's
+//   first such Play writes one line on standard error saying why.
+// - The music keeps to the machine's clock: what the host failed to play in
+//   time is skipped, so the sound never falls behind the picture.
+// - Stop fades the last few milliseconds to rest before it closes the output,
+//   so a stop in the middle of the music does not click.
 // - mixRate: clamped to libxmp's 4000..49170.
 // - endMode 2: the order list once, then silence until Stop. Any other value:
 //   the song loops as libxmp plays it. Formats other than a 4-channel MOD play
@@ -55,6 +58,7 @@ class XmpMusicPlayer final : public pc::MusicPlayer {
   bool audioPresent_ = false;
   pc::AudioOut* audio_ = nullptr;       // open while playing on a device
   std::unique_ptr<Renderer> renderer_;  // the playing module; read by the audio thread only while audio_ is open
+  std::unique_ptr<HostStream> stream_;  // the audio thread's side, while audio_ is open
 };
 
 }  // namespace music

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "pc/pit.h"
+
 namespace pc {
 
-// The PIT runs at 1193182 Hz and the BIOS counts one tick per 65536 of its cycles.
-constexpr double kPitHz = 1193182.0;
+// The BIOS counts one tick per 65536 cycles of the PIT.
 constexpr double kTicksPerSecond = kPitHz / 65536.0;
 
 struct Host {

@@ -8,6 +8,11 @@
 
 namespace pc {
 
+// MusicPlay's device codes, as "QM.CFG" names them.
+constexpr uint16_t kDeviceSpeaker = 0;
+constexpr uint16_t kDeviceSoundBlaster = 7;
+constexpr uint16_t kDeviceNone = 255;
+
 // Outcome of MusicPlay.
 enum MusicStatus : uint16_t {
   kMusicPlaying = 0,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pc/music.h"
+
 namespace soundcfg {
 
 constexpr const char* kConfigFile = "QM.CFG";
@@ -11,9 +13,9 @@ constexpr std::string_view kSoundBlaster = "SOUNDBLASTER";
 constexpr std::string_view kSpeaker = "SPEAKER";
 constexpr std::string_view kOff = "OFF";
 
-constexpr uint16_t kDeviceSoundBlaster = 7;
-constexpr uint16_t kDeviceSpeaker = 0;
-constexpr uint16_t kDeviceNone = 255;
+using pc::kDeviceNone;
+using pc::kDeviceSoundBlaster;
+using pc::kDeviceSpeaker;
 
 // Only the first line counts: up to a carriage return, a Ctrl-Z or the end.
 constexpr char kCarriageReturn = 13;

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import wave
 from pathlib import Path
 
 import numpy as np
@@ -327,6 +328,18 @@ class Menu:
         self.run.x.xdotool("click", "1")
 
 
-def read_u8_audio(path):
-    """The samples SDL's disk driver wrote: unsigned 8-bit mono, as the program opened it."""
-    return np.frombuffer(Path(path).read_bytes(), dtype=np.uint8).astype(np.int16) - 128
+def read_device_levels(path):
+    """The sound device's levels (-128..127, 0 at rest) in what SDL's disk driver wrote: signed 16-bit
+    mono, as the program opens the output, with the level in the top byte (the few milliseconds a stop
+    fades out are finer)."""
+    return np.frombuffer(Path(path).read_bytes(), dtype="<i2").astype(np.int16) >> 8
+
+
+def rendered_levels(module, device, work):
+    """What modrender makes of a module on a device (7, 0 or 255): the levels the player hands over."""
+    out = Path(work) / f"render-{device}.wav"
+    subprocess.run([str(BIN / "modrender"), str(module), str(out), str(device)], check=True, capture_output=True,
+                   timeout=EXIT_TIMEOUT)
+    with wave.open(str(out), "rb") as wav:
+        samples = np.frombuffer(wav.readframes(wav.getnframes()), dtype="<i2")
+    return samples.astype(np.int16) >> 8

@@ -14,7 +14,7 @@ import time
 import numpy as np
 import pytest
 
-from harness import DATA, Program, make_data_folder, read_u8_audio, small_x_server
+from harness import DATA, Program, make_data_folder, read_device_levels, small_x_server
 
 TIMING_MARGIN = 1.5
 GOOD_RUNS = 2
@@ -131,7 +131,7 @@ def runs(tmp_path_factory):
 
 def played(outcome):
     audio = outcome["audio"]
-    return audio.exists() and bool(read_u8_audio(audio).any())
+    return audio.exists() and bool(read_device_levels(audio).any())
 
 
 @pytest.mark.parametrize("name", list(modules()))

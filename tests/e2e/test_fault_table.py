@@ -13,7 +13,7 @@ import subprocess
 
 import pytest
 
-from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, Program, assert_report, make_data_folder, read_u8_audio
+from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, Program, assert_report, make_data_folder, read_device_levels
 
 NO_DISPLAY = 69
 
@@ -113,7 +113,7 @@ def run_to_the_end(x, program, folder, runtime_dir, audio=None):
 
 
 def plays(audio):
-    return audio.exists() and bool(read_u8_audio(audio).any())
+    return audio.exists() and bool(read_device_levels(audio).any())
 
 
 @pytest.mark.parametrize("program, name, fault, code", READ_ROWS,

@@ -12,7 +12,7 @@ import sys
 
 import pytest
 
-from harness import BIN, CHOSEN_FAREWELL, REPORT, Program, XServer, make_data_folder, read_u8_audio
+from harness import BIN, CHOSEN_FAREWELL, REPORT, Program, XServer, make_data_folder, read_device_levels
 from test_fault_table import DATA, run_on
 
 BREAK = 255
@@ -139,7 +139,7 @@ def test_a_fifo_for_the_module_leaves_the_title_silent(server, tmp_path):
     audio = tmp_path / "sound.raw"
     got, out, err = run_on(server, "titleshow", folder, tmp_path / "runtime", audio, key="space")
     assert (got, out) == (0, b""), err
-    assert not (audio.exists() and read_u8_audio(audio).any()), "nothing plays"
+    assert not (audio.exists() and read_device_levels(audio).any()), "nothing plays"
 
 
 # --- a display that goes away ---

@@ -11,7 +11,7 @@ import time
 import numpy as np
 import pytest
 
-from harness import Program, XServer, colour_of, expected_picture, make_data_folder, read_u8_audio
+from harness import Program, XServer, colour_of, expected_picture, make_data_folder, read_device_levels
 
 PICTURES = {"logoshow": ("kvx.scr", "kvx.clr"), "titleshow": ("dat_000a.scr", "dat_000b.clr"),
             "soundsetup": ("_0000.dat", "_0002.dat")}
@@ -165,7 +165,7 @@ def test_a_break_ends_the_program_with_255(server, tmp_path, program, phase, tri
     assert out == (b"^C\r\n" if program == "soundsetup" else b"")
     assert server.xdotool("search", "--name", f"^{run.title}$", check=False).split() == [], "a window remains"
     if program == "titleshow":
-        assert read_u8_audio(audio).any(), "the music was playing before the break"
+        assert read_device_levels(audio).any(), "the music was playing before the break"
         stopped = audio_size(audio)
         time.sleep(0.3)
         assert audio_size(audio) == stopped, "the music goes on after the exit"

@@ -3,7 +3,7 @@ import time
 import numpy as np
 import pytest
 
-from harness import CANCELLED_FAREWELL, CHOSEN_FAREWELL, Menu, Program, make_data_folder, read_u8_audio
+from harness import CANCELLED_FAREWELL, CHOSEN_FAREWELL, Menu, Program, make_data_folder, read_device_levels
 
 OLD = b"OLD CONTENTS\r\n"
 
@@ -55,6 +55,6 @@ def test_titleshow_plays_on_the_device_chosen_by_a_click(x, tmp_path):
     time.sleep(0.1)
     title.key("space")  # the waits end at once: a second of fade is enough to hear the device
     assert title.wait_exit()[0] == 0
-    samples = read_u8_audio(audio)
+    samples = read_device_levels(audio)
     assert np.abs(samples).max() > 0, "the music plays"
     assert len(np.unique(samples)) <= 1193182 // 10000 + 1, "on the PC speaker's coarse levels"

@@ -3,9 +3,12 @@ import time
 import numpy as np
 import pytest
 
-from harness import Program, colour_of, expected_picture, make_data_folder, read_u8_audio
+from harness import Program, colour_of, expected_picture, make_data_folder, read_device_levels, rendered_levels
 
 RATE = 10000
+# The music is at full volume from its start until the fade, 9 s later. The disk driver writes a
+# little slower than real time, more so on a busy machine: the fade can reach the file sooner.
+FULL_VOLUME_SECONDS = 5
 # Two waits of 36 and 126 ticks and a fade of 64 refreshes.
 SEQUENCE_SECONDS = (36 + 126) * 65536 / 1193182 + 64 / 70.086
 
@@ -39,7 +42,7 @@ def test_sound_blaster_plays_through_both_waits_and_fades_with_the_picture(x, tm
     assert not (expected_colour0(folder) == 0).all(), "the sample title's colour 0 is not black"
     assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 3
 
-    samples = read_u8_audio(audio)
+    samples = read_device_levels(audio)
     assert len(samples) > 8.5 * RATE, "the music played until the end of the fade"
     first_wait = samples[int(0.2 * RATE):int(1.8 * RATE)]
     second_wait = samples[int(2.5 * RATE):int(8.5 * RATE)]
@@ -47,21 +50,25 @@ def test_sound_blaster_plays_through_both_waits_and_fades_with_the_picture(x, tm
     before_fade = samples[-int(1.6 * RATE):-int(1.0 * RATE)]
     assert rms(first_wait) > 5 and rms(second_wait) > 5
     assert rms(tail) < 0.25 * rms(before_fade), "the music fades out with the picture"
-    assert len(np.unique(samples)) > 64, "8-bit samples, not a coarse signal"
+    same = int(FULL_VOLUME_SECONDS * RATE)
+    want = rendered_levels(folder / "dat_000c.dat", 7, tmp_path)
+    assert np.array_equal(samples[:same], want[:same]), "the Sound Blaster's samples, exactly"
 
 
 def test_speaker_is_coarse_and_off_is_silent_with_the_same_timing(x, tmp_path):
     speaker = make_data_folder(tmp_path / "speaker", config="SPEAKER")
     code, _, err, speaker_seconds, _ = run_title(x, speaker, tmp_path / "speaker.raw")
     assert code == 0, err
-    samples = read_u8_audio(tmp_path / "speaker.raw")
-    assert rms(samples[: 8 * RATE]) > 3
-    assert len(np.unique(samples)) <= 1193182 // 10000 + 1
+    samples = read_device_levels(tmp_path / "speaker.raw")
+    same = int(FULL_VOLUME_SECONDS * RATE)
+    want = rendered_levels(speaker / "dat_000c.dat", 0, tmp_path)
+    assert rms(samples[:same]) > 3
+    assert np.array_equal(samples[:same], want[:same]), "the speaker's samples, exactly"
 
     off = make_data_folder(tmp_path / "off", config="OFF")
     code, _, err, off_seconds, _ = run_title(x, off, tmp_path / "off.raw")
     assert code == 0, err
-    silent = read_u8_audio(tmp_path / "off.raw") if (tmp_path / "off.raw").exists() else np.zeros(0)
+    silent = read_device_levels(tmp_path / "off.raw") if (tmp_path / "off.raw").exists() else np.zeros(0)
     assert not silent.any()
     assert abs(off_seconds - speaker_seconds) < 1.5
 
@@ -74,7 +81,7 @@ def test_missing_module_runs_silently_with_the_same_timing(x, tmp_path):
     assert code == 0, err
     assert out == b""
     assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 3
-    silent = read_u8_audio(audio) if audio.exists() else np.zeros(0)
+    silent = read_device_levels(audio) if audio.exists() else np.zeros(0)
     assert not silent.any()
 
 

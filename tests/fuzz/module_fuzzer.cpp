@@ -30,8 +30,8 @@ namespace {
 
 constexpr const char* kModuleFile = "dat_000c.dat";
 constexpr int kMixRate = 10000;                 // titleshow's mixRate
-constexpr size_t kBlockSamples = kMixRate / 50; // the player's 20 ms blocks
-constexpr int kBlocks = 50;                     // one second on each device
+constexpr size_t kBlockSamples = music::BlockSamples(kMixRate);
+constexpr int kBlocks = music::kBlocksPerSecond;  // one second on each device
 
 using music::ModRewrite;
 using namespace music;  // the MOD layout: kMod...

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "music/device_output.h"
+#include "pc/pit.h"
 #include "tests/unit/music_test_modules.h"
 
 namespace {
@@ -23,6 +24,16 @@ TEST(DeviceCodes, SevenAndZeroAreDevicesEveryOtherCodeIsNone) {
                  Case{1, music::Device::kNone}, Case{6, music::Device::kNone}, Case{0x107, music::Device::kNone},
                  Case{0xFFFF, music::Device::kNone}}) {
     EXPECT_EQ(music::DeviceFromCode(c.code), c.device) << c.code;
+  }
+}
+
+TEST(HostSample, PutsTheDeviceLevelInTheTopByteWithRestAtZero) {
+  struct Case {
+    uint8_t device;
+    int16_t host;
+  };
+  for (Case c : {Case{128, 0}, Case{129, 256}, Case{127, -256}, Case{255, 32512}, Case{0, -32768}, Case{1, -32512}}) {
+    EXPECT_EQ(music::HostSample(c.device), c.host) << int(c.device);
   }
 }
 
@@ -49,8 +60,8 @@ TEST(SpeakerSample, HasNoMoreLevelsThanTheTimerHasPulseWidths) {
     music::SpeakerLevels levels = music::SpeakerLevelsFor(rate);
     std::set<uint8_t> seen;
     for (int32_t s = -32768; s <= 32767; s++) seen.insert(music::SpeakerSample(s, levels));
-    EXPECT_LE(seen.size(), size_t(music::kPitHz / rate + 1)) << rate;
-    EXPECT_GE(seen.size(), std::min<size_t>(255, size_t(music::kPitHz / rate - 1))) << rate;
+    EXPECT_LE(seen.size(), size_t(pc::kPitHz / rate + 1)) << rate;
+    EXPECT_GE(seen.size(), std::min<size_t>(255, size_t(pc::kPitHz / rate - 1))) << rate;
   }
 }
 
@@ -65,9 +76,8 @@ TEST(Devices, SpeakerIsCoarseSoundBlasterHasEightBits) {
   ASSERT_EQ(onSpeaker.status, 0);
   ASSERT_EQ(onBlaster.status, 0);
 
-  size_t speakerLevels = Distinct(onSpeaker.samples, onSpeaker.songSamples).size();
-  EXPECT_LE(speakerLevels, size_t(music::kPitHz / kRate + 1));
-  EXPECT_GE(speakerLevels, 100u);
+  // How few levels the speaker has is SpeakerSample's test; here the song must reach them.
+  EXPECT_GE(Distinct(onSpeaker.samples, onSpeaker.songSamples).size(), 100u);
   EXPECT_GE(Distinct(onBlaster.samples, onBlaster.songSamples).size(), 250u);
   // The same music: as long, and as loud.
   EXPECT_EQ(onSpeaker.songSamples, onBlaster.songSamples);

@@ -4,11 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,19 +17,22 @@
 #include "music/xmp_player.h"
 #include "pc/audio.h"
 #include "pc/machine.h"
+#include "tests/support/temp_dir.h"
 #include "tests/unit/music_test_modules.h"
 
 namespace {
 
 using namespace music_test;
 
-// An audio output whose blocks the test pulls itself.
+// An audio output whose blocks the test pulls itself, on a clock of its own.
 struct FakeAudio : pc::AudioOut {
   bool present = true;
   bool opens = true;
   int opened = 0, closed = 0;
   int rate = 0, blockSamples = 0;
   pc::AudioFill fill;
+  pc::AudioClock::time_point now{};
+  std::mutex mutex;
 
   bool Present() override { return present; }
   bool Open(int r, int block, pc::AudioFill f) override {
@@ -40,21 +43,41 @@ struct FakeAudio : pc::AudioOut {
     fill = std::move(f);
     return true;
   }
+  // As SDL's: once Close returns, fill has returned for the last time.
   void Close() override {
+    std::lock_guard lock(mutex);
     closed++;
     fill = nullptr;
   }
   bool IsOpen() const { return bool(fill); }
 
-  std::vector<uint8_t> Pull(int blocks) {
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> block(static_cast<size_t>(blockSamples));
+  // The host's 16-bit samples of `blocks` blocks, asked for in time; none once closed.
+  std::vector<int16_t> PullHost(int blocks) {
+    std::lock_guard lock(mutex);
+    std::vector<int16_t> out;
+    if (!fill) return out;
+    std::vector<int16_t> block(static_cast<size_t>(blockSamples));
     for (int i = 0; i < blocks; i++) {
-      fill(block);
+      fill(block, now);
+      now += std::chrono::microseconds(int64_t{blockSamples} * 1000000 / rate);
       out.insert(out.end(), block.begin(), block.end());
     }
     return out;
   }
+  // The same as the device's levels (128 is rest); every host sample must be one, unless
+  // `joins` (the few samples that spread out the join of a skip lie between levels).
+  std::vector<uint8_t> Pull(int blocks, bool joins = false) {
+    std::vector<uint8_t> out;
+    for (int16_t sample : PullHost(blocks)) {
+      if (!joins) {
+        EXPECT_EQ(sample % 256, 0) << "not a device level";
+      }
+      out.push_back(uint8_t(sample / 256 + 128));
+    }
+    return out;
+  }
+  // A stall of the host: nothing is asked for meanwhile.
+  void Stall(std::chrono::milliseconds stall) { now += stall; }
 };
 
 size_t OpenFileCount() {
@@ -66,36 +89,27 @@ size_t OpenFileCount() {
   return count;
 }
 
+const int kBlock = music::BlockSamples(kRate);
+
 class MusicPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/music_player_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     saved_ = pc::machine;
     pc::machine.audio = &audio_;
     modwriter::Module m = NotePerPattern(2);
     m.order = {0, 1};
     song_ = modwriter::WriteMod(m);
-    Write("song.mod", song_);
+    testing_support::WriteBytes("song.mod", song_);
   }
-  void TearDown() override {
-    pc::machine = saved_;
-    std::string rm = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(rm.c_str()), 0);
-  }
+  void TearDown() override { pc::machine = saved_; }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-  }
   uint16_t Play(music::XmpMusicPlayer& player, const std::string& name, uint16_t device = 7, uint16_t endMode = 2) {
     uint16_t status = 0xFFFF;
-    player.Play(status, device, kRate, 0, endMode, Path(name));
+    player.Play(status, device, kRate, 0, endMode, name);
     return status;
   }
 
-  std::string dir_;
+  testing_support::TempDir dir_;
   pc::Machine saved_;
   FakeAudio audio_;
   std::vector<uint8_t> song_;
@@ -103,13 +117,13 @@ class MusicPlayerTest : public testing::Test {
 
 TEST_F(MusicPlayerTest, PlayReportsTheOutcomeOfLoading) {
   std::vector<uint8_t> text(3000, 'x');
-  Write("empty.mod", {});
-  Write("text.mod", text);
-  Write("cut.mod", std::vector<uint8_t>(song_.begin(), song_.begin() + 1600));
-  Write("cutsamples.mod", std::vector<uint8_t>(song_.begin(), song_.end() - 2));
-  mkdir(Path("dir.mod").c_str(), 0755);
+  testing_support::WriteBytes("empty.mod", {});
+  testing_support::WriteBytes("text.mod", text);
+  testing_support::WriteBytes("cut.mod", std::vector<uint8_t>(song_.begin(), song_.begin() + 1600));
+  testing_support::WriteBytes("cutsamples.mod", std::vector<uint8_t>(song_.begin(), song_.end() - 2));
+  mkdir("dir.mod", 0755);
   // Larger than the player takes, without writing it: a hole.
-  int fd = open(Path("huge.mod").c_str(), O_CREAT | O_WRONLY, 0644);
+  int fd = open("huge.mod", O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, off_t(music::kMaxModuleBytes + 1)), 0);
   close(fd);
@@ -144,7 +158,7 @@ TEST_F(MusicPlayerTest, OpensTheOutputAtTheMixRateInBlocksOf20ms) {
     music::XmpMusicPlayer player;
     player.Init();
     uint16_t status = 0xFFFF;
-    player.Play(status, 7, c.mixRate, 0, 2, Path("song.mod"));
+    player.Play(status, 7, c.mixRate, 0, 2, "song.mod");
     ASSERT_EQ(status, pc::kMusicPlaying) << c.mixRate;
     EXPECT_EQ(audio_.rate, c.rate) << c.mixRate;
     EXPECT_EQ(audio_.blockSamples, c.blockSamples) << c.mixRate;
@@ -156,13 +170,13 @@ TEST_F(MusicPlayerTest, ASecondPlayChangesNothing) {
   player.Init();
   player.SetVolume(255, 255, 255, 255);
   ASSERT_EQ(Play(player, "song.mod"), pc::kMusicPlaying);
-  std::vector<uint8_t> first = audio_.Pull(10);
+  audio_.Pull(40);
   EXPECT_EQ(Play(player, "missing.mod", 0), pc::kMusicAlreadyPlaying);
   EXPECT_EQ(audio_.opened, 1);
   EXPECT_EQ(audio_.closed, 0);
   EXPECT_TRUE(player.Playing());
   // The first song plays on.
-  EXPECT_GT(Peak(audio_.Pull(10), 0, 2000), 20);
+  EXPECT_GT(Peak(audio_.Pull(40), 0, 40 * size_t(kBlock)), 20);
 }
 
 TEST_F(MusicPlayerTest, StopWhenIdleDoesNothingAndPlayAfterStopWorks) {
@@ -222,13 +236,13 @@ TEST_F(MusicPlayerTest, PlayStartsWithTheVolumesLastSet) {
     music::XmpMusicPlayer fresh;  // all four 0 until the first SetVolume
     fresh.Init();
     ASSERT_EQ(Play(fresh, "song.mod"), pc::kMusicPlaying);
-    EXPECT_EQ(Peak(audio_.Pull(20), 0, 4000), 0);
+    EXPECT_EQ(Peak(audio_.Pull(80), 0, 80 * size_t(kBlock)), 0);
   }
   music::XmpMusicPlayer player;
   player.Init();
   player.SetVolume(255, 255, 255, 255);  // stored while idle
   ASSERT_EQ(Play(player, "song.mod"), pc::kMusicPlaying);
-  EXPECT_GT(Peak(audio_.Pull(20), 0, 4000), 20);
+  EXPECT_GT(Peak(audio_.Pull(80), 0, 80 * size_t(kBlock)), 20);
 }
 
 TEST_F(MusicPlayerTest, AVolumeChangeIsHeardInTheNextBlock) {
@@ -236,30 +250,63 @@ TEST_F(MusicPlayerTest, AVolumeChangeIsHeardInTheNextBlock) {
   player.Init();
   player.SetVolume(255, 255, 255, 255);
   ASSERT_EQ(Play(player, "song.mod"), pc::kMusicPlaying);
-  int full = Peak(audio_.Pull(5), 0, 1000);
+  int full = Peak(audio_.Pull(20), 0, 20 * size_t(kBlock));
   ASSERT_GT(full, 20);
   player.SetVolume(128, 128, 128, 128);
-  EXPECT_NEAR(double(Peak(audio_.Pull(1), 0, 200)) / full, 0.5, 0.05);
+  EXPECT_NEAR(double(Peak(audio_.Pull(1), 0, size_t(kBlock))) / full, 0.5, 0.05);
   player.SetVolume(0, 0, 0, 0);
-  EXPECT_EQ(Peak(audio_.Pull(1), 0, 200), 0);
+  EXPECT_EQ(Peak(audio_.Pull(1), 0, size_t(kBlock)), 0);
 }
 
 TEST_F(MusicPlayerTest, SetVolumeIsSafeWhileTheAudioThreadPlays) {
+  // A steady square on all four channels in phase: a block's peak shows the
+  // volume it was rendered at, and a volume read half old, half new (one
+  // channel at another level than the rest) shows as a peak of no step.
+  testing_support::WriteBytes("square.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3})));
   music::XmpMusicPlayer player;
   player.Init();
   player.SetVolume(255, 255, 255, 255);
-  ASSERT_EQ(Play(player, "song.mod"), pc::kMusicPlaying);
-  std::thread audioThread([this] { audio_.Pull(200); });
-  // The fade-out's 64 steps.
-  for (int v = 251; v > 0; v -= 4) player.SetVolume(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v));
-  player.SetVolume(0, 0, 0, 0);
+  ASSERT_EQ(Play(player, "square.mod"), pc::kMusicPlaying);
+  audio_.Pull(4);
+  int full = Peak(audio_.Pull(4), 0, 4 * size_t(kBlock));
+  ASSERT_GT(full, 100);
+
+  std::vector<int> volumes;  // the fade-out's 64 steps
+  for (int v = 251; v > 0; v -= 4) volumes.push_back(v);
+  volumes.push_back(0);
+  std::atomic<bool> fading{true};
+  std::vector<int> peaks;
+  std::thread audioThread([&] {
+    while (fading.load()) peaks.push_back(Peak(audio_.Pull(1), 0, size_t(kBlock)));
+  });
+  for (int v : volumes) {
+    player.SetVolume(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  fading = false;
   audioThread.join();
-  EXPECT_EQ(Peak(audio_.Pull(1), 0, 200), 0);
+
+  ASSERT_FALSE(peaks.empty());
+  auto levelOf = [&](int v) { return full * v / 255; };
+  size_t step = 0;  // the steps the blocks have reached, in order
+  for (size_t i = 0; i < peaks.size(); i++) {
+    int peak = peaks[i];
+    bool full_or_step = std::abs(peak - full) <= 1;
+    while (!full_or_step && step < volumes.size()) {
+      if (std::abs(peak - levelOf(volumes[step])) <= 2) {
+        full_or_step = true;
+      } else {
+        step++;
+      }
+    }
+    EXPECT_TRUE(full_or_step) << "block " << i << " peak " << peak << ": not a volume set, or one from before";
+  }
+  EXPECT_EQ(Peak(audio_.Pull(1), 0, size_t(kBlock)), 0);
 }
 
 TEST_F(MusicPlayerTest, EndModeTwoStaysPlayingInSilenceOthersLoop) {
-  // The song lasts 2 patterns: 128 rows, 153600 samples, 768 blocks.
-  constexpr int kSongBlocks = 2 * 64 * kSamplesPerRow / 200;
+  // The song lasts 2 patterns: 128 rows, 153600 samples.
+  const int kSongBlocks = 2 * 64 * kSamplesPerRow / kBlock;
   struct Case {
     uint16_t endMode;
     bool soundsAfterTheSong;
@@ -269,9 +316,9 @@ TEST_F(MusicPlayerTest, EndModeTwoStaysPlayingInSilenceOthersLoop) {
     player.Init();
     player.SetVolume(255, 255, 255, 255);
     ASSERT_EQ(Play(player, "song.mod", 7, c.endMode), pc::kMusicPlaying);
-    EXPECT_GT(Peak(audio_.Pull(kSongBlocks - 1), 0, size_t(kSongBlocks - 1) * 200), 20);
-    audio_.Pull(2);
-    std::vector<uint8_t> after = audio_.Pull(100);
+    EXPECT_GT(Peak(audio_.Pull(kSongBlocks - 1), 0, size_t(kSongBlocks - 1) * size_t(kBlock)), 20);
+    audio_.Pull(8);
+    std::vector<uint8_t> after = audio_.Pull(400);
     EXPECT_EQ(Peak(after, 0, after.size()) > 20, c.soundsAfterTheSong) << c.endMode;
     EXPECT_TRUE(player.Playing()) << c.endMode;
     if (!c.soundsAfterTheSong) {
@@ -280,16 +327,86 @@ TEST_F(MusicPlayerTest, EndModeTwoStaysPlayingInSilenceOthersLoop) {
   }
 }
 
-TEST_F(MusicPlayerTest, TheSpeakerGetsTheTimersLevels) {
+TEST_F(MusicPlayerTest, EachDeviceReachesTheHostAsTheRendererMakesIt) {
+  std::vector<uint8_t> saw = modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw));
+  testing_support::WriteBytes("saw.mod", saw);
+  for (auto [code, device] : {std::pair{pc::kDeviceSpeaker, music::Device::kSpeaker},
+                              std::pair{pc::kDeviceSoundBlaster, music::Device::kSoundBlaster}}) {
+    music::RenderSettings settings = SoundBlasterOnce();
+    settings.device = device;
+    Rendering want = Render(saw, settings);
+    music::XmpMusicPlayer player;
+    player.Init();
+    player.SetVolume(255, 255, 255, 255);
+    ASSERT_EQ(Play(player, "saw.mod", code), pc::kMusicPlaying);
+    std::vector<uint8_t> got = audio_.Pull(400);
+    ASSERT_GE(want.samples.size(), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.samples.begin())) << "device " << code;
+  }
+}
+
+TEST_F(MusicPlayerTest, WhatAStalledHostMissedIsSkipped) {
+  // A song whose every sample tells its position: the saw climbs through
+  // the 256 levels once every 256 samples of the mix at this note.
+  testing_support::WriteBytes("saw.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw)));
+  music::RenderSettings settings = SoundBlasterOnce();
+  Rendering want = Render(modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw)), settings);
+  struct Case {
+    int stallMs;
+    int skippedAtLeast, skippedAtMost;  // samples
+  };
+  // Stalls within the host's usual wander are left alone; longer ones are made up.
+  for (Case c : {Case{0, 0, 0}, Case{10, 0, 0}, Case{40, 400 - kBlock, 400}, Case{100, 1000 - kBlock, 1000}}) {
+    music::XmpMusicPlayer player;
+    player.Init();
+    player.SetVolume(255, 255, 255, 255);
+    ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
+    std::vector<uint8_t> before = audio_.Pull(40);
+    audio_.Stall(std::chrono::milliseconds(c.stallMs));
+    std::vector<uint8_t> after = audio_.Pull(40, true);
+    ASSERT_TRUE(std::equal(before.begin(), before.end(), want.samples.begin())) << c.stallMs;
+    // Where in the song the last block came from.
+    std::vector<uint8_t> last(after.end() - kBlock, after.end());
+    auto found = std::search(want.samples.begin() + long(before.size()), want.samples.end(), last.begin(), last.end());
+    ASSERT_NE(found, want.samples.end()) << c.stallMs;
+    long skipped = (found - want.samples.begin()) - long(before.size() + after.size()) + kBlock;
+    EXPECT_GE(skipped, c.skippedAtLeast) << c.stallMs << " ms";
+    EXPECT_LE(skipped, c.skippedAtMost) << c.stallMs << " ms";
+  }
+}
+
+TEST_F(MusicPlayerTest, StopFadesToRestBeforeItCloses) {
+  testing_support::WriteBytes("square.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3})));
   music::XmpMusicPlayer player;
   player.Init();
   player.SetVolume(255, 255, 255, 255);
-  Write("saw.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw)));
-  ASSERT_EQ(Play(player, "saw.mod", 0), pc::kMusicPlaying);
-  std::vector<uint8_t> out = audio_.Pull(100);
-  size_t levels = std::set<uint8_t>(out.begin(), out.end()).size();
-  EXPECT_LE(levels, size_t(music::kPitHz / kRate + 1));
-  EXPECT_GT(levels, 60u);
+  ASSERT_EQ(Play(player, "square.mod"), pc::kMusicPlaying);
+  audio_.Pull(10);
+  std::vector<int16_t> heard;
+  std::atomic<bool> open{true};
+  std::thread host([&] {
+    while (open.load()) {
+      std::vector<int16_t> block = audio_.PullHost(1);
+      heard.insert(heard.end(), block.begin(), block.end());
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  // The host keeps asking while Stop waits for the fade to have been taken.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  player.Stop();
+  open = false;
+  host.join();
+  ASSERT_EQ(audio_.closed, 1);
+  // The last stretch before rest is the fade: under a straight line from full scale to 0.
+  size_t rest = heard.size();
+  while (rest > 0 && heard[rest - 1] == 0) rest--;
+  ASSERT_GE(heard.size() - rest, size_t(kBlock)) << "rest before the output closes";
+  const int fade = kRate / 250;
+  const int full = 32768;
+  ASSERT_GT(rest, size_t(fade));
+  for (int k = 1; k <= fade; k++) {
+    EXPECT_LE(std::abs(heard[rest - size_t(k)]), full * k / fade + 256) << k << " samples before rest";
+  }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ inline Rendering Render(const std::vector<uint8_t>& file, music::RenderSettings 
   music::Renderer renderer;
   out.status = music::StartRenderer(renderer, file, settings);
   if (out.status != 0) return out;
-  std::vector<uint8_t> block(size_t(settings.mixRate / 50));
+  std::vector<uint8_t> block(size_t(music::BlockSamples(settings.mixRate)));
   size_t limit = size_t(maxSeconds) * size_t(settings.mixRate);
   size_t after = 0;
   while (out.samples.size() < limit) {

@@ -7,7 +7,7 @@
 #include <charconv>
 
 #include "pc/files.h"
-#include "music/device_output.h"
+#include "pc/music.h"
 
 namespace modrender {
 
@@ -17,7 +17,7 @@ std::optional<uint16_t> ParseDevice(std::string_view text) {
     uint16_t code;
   };
   constexpr std::array<Named, 3> kDevices{
-      {{"soundblaster", music::kDeviceSoundBlaster}, {"speaker", music::kDeviceSpeaker}, {"off", music::kDeviceNone}}};
+      {{"soundblaster", pc::kDeviceSoundBlaster}, {"speaker", pc::kDeviceSpeaker}, {"off", pc::kDeviceNone}}};
   uint16_t code = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
   bool number = error == std::errc() && end == text.data() + text.size();

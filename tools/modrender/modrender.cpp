@@ -2,8 +2,8 @@
 //
 // Renders, with no audio device, what titleshow plays of a module on a sound
 // device (7 Sound Blaster, 0 PC speaker, 255 none): endMode 2, all volumes 255,
-// 10000 samples a second, until the song ends. The WAV holds the device's
-// unsigned 8-bit output moved into 16 bits, (u8 - 128) << 8, mono.
+// 10000 samples a second, until the song ends. The WAV holds the 16-bit mono
+// samples the player hands to the host's audio output.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kMixRate = 10000;                  // titleshow's mixRate
-constexpr size_t kBlockSamples = kMixRate / 50;  // the player's 20 ms blocks
 constexpr int kMaxSeconds = 3600;                // a song still going then does not end by itself
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -59,11 +58,11 @@ int main(int argc, char** argv) {
 
   const music::ChannelVolumes full{255, 255, 255, 255};
   std::vector<int16_t> wav;
-  std::vector<uint8_t> block(kBlockSamples);
+  std::vector<uint8_t> block(music::BlockSamples(kMixRate));
   while (!music::SongOver(renderer)) {
     if (wav.size() >= size_t(kMaxSeconds) * kMixRate) return Fail(moduleName + ": the song does not end");
     size_t song = music::RenderBlock(renderer, full, block);
-    for (size_t i = 0; i < song; i++) wav.push_back(int16_t((block[i] - 128) * 256));
+    for (size_t i = 0; i < song; i++) wav.push_back(music::HostSample(block[i]));
   }
   if (int err = modrender::WriteWav16Mono(wavName, kMixRate, wav)) {
     return Fail(wavName + ": cannot be written: " + std::strerror(err));

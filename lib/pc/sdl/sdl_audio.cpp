@@ -1,23 +1,70 @@
+#include "pc/sdl/sdl_audio.h"
+
+#include <dlfcn.h>
+
+#include <chrono>
 #include <cstring>
 #include <span>
-
-#include "pc/sdl/sdl_audio.h"
+#include <string_view>
 
 namespace pc::sdl {
 
+namespace {
+
+// ALSA writes its errors straight to standard error: on a machine without a
+// sound card, SDL's look for a device fills the player's terminal with lines
+// such as "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'". The
+// player says once, in its own words, that the music is silent; ALSA's
+// handler is replaced before SDL loads the library (it gets the same copy).
+void QuietAlsaErrorHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;  // no ALSA, nothing to quiet; the handle stays open for SDL
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(&QuietAlsaErrorHandler);
+}
+
+// The audio thread keeps SDL's own priority: against PulseAudio 16 on a
+// machine with three times as many runnable threads as cores, real-time
+// priority for it made no difference to the gaps (the server's threads are
+// what the stream waits for).
+void SetAudioHints() {
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "QUELMARDA");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
+}
+
+bool WritesAFile(const char* driver) {
+  std::string_view name = driver != nullptr ? driver : "";
+  return name == "disk" || name == "dummy";
+}
+
+}  // namespace
+
 bool SdlAudio::Present() {
-  // Without a sound card SDL finds no driver; the music is then silent.
-  if (!present_) present_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!present_) {
+    QuietAlsa();
+    present_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!*present_) problem_ = SDL_GetError();
+  }
   return *present_;
 }
 
 bool SdlAudio::Open(int rate, int blockSamples, AudioFill fill) {
   Close();
   if (!Present()) return false;
+  SetAudioHints();
   fill_ = std::move(fill);
+  rate_ = rate;
+  samplesTaken_ = 0;
+  fileClock_ = WritesAFile(SDL_GetCurrentAudioDriver());
+  openedAt_ = AudioClock::now();
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
-  wanted.format = AUDIO_U8;
+  // Signed 16 bits: the servers pad a stream with zero bytes, which is rest
+  // only in a signed format.
+  wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = static_cast<Uint16>(blockSamples);
   wanted.callback = &SdlAudio::Callback;
@@ -25,6 +72,7 @@ bool SdlAudio::Open(int rate, int blockSamples, AudioFill fill) {
   // SDL converts to whatever the host plays, so the rate and format stay ours.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device_ == 0) {
+    problem_ = SDL_GetError();
     fill_ = nullptr;
     return false;
   }
@@ -40,11 +88,18 @@ void SdlAudio::Close() {
 
 void SdlAudio::Callback(void* self, Uint8* stream, int len) {
   auto* audio = static_cast<SdlAudio*>(self);
-  if (audio->fill_) {
-    audio->fill_(std::span<uint8_t>(stream, static_cast<size_t>(len)));
-  } else {
-    std::memset(stream, 128, static_cast<size_t>(len));
+  std::span<int16_t> block(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / sizeof(int16_t));
+  if (!audio->fill_) {
+    std::memset(stream, 0, static_cast<size_t>(len));
+    return;
   }
+  AudioClock::time_point askedAt = AudioClock::now();
+  if (audio->fileClock_) {
+    askedAt = audio->openedAt_ + std::chrono::duration_cast<AudioClock::duration>(
+                                     std::chrono::duration<double>(double(audio->samplesTaken_) / audio->rate_));
+  }
+  audio->fill_(block, askedAt);
+  audio->samplesTaken_ += static_cast<int64_t>(block.size());
 }
 
 }  // namespace pc::sdl

@@ -1,9 +1,11 @@
-// The host's audio output on SDL2. Private to lib/pc/sdl.
+// The desktop machine's audio output. Private to lib/pc/sdl.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "pc/audio.h"
 
@@ -14,12 +16,19 @@ class SdlAudio : public AudioOut {
   bool Present() override;
   bool Open(int rate, int blockSamples, AudioFill fill) override;
   void Close() override;
+  std::string Problem() override { return problem_; }
 
  private:
   static void Callback(void* self, Uint8* stream, int len);
   std::optional<bool> present_;
+  std::string problem_ = "no audio output";
   SDL_AudioDeviceID device_ = 0;
   AudioFill fill_;
+  // A driver that writes a file has no clock: its time is that of the samples taken.
+  bool fileClock_ = false;
+  int rate_ = 0;
+  AudioClock::time_point openedAt_{};
+  int64_t samplesTaken_ = 0;
 };
 
 }  // namespace pc::sdl
