@@ -757,6 +757,13 @@ class Bench:
         self.notes.append(f"modrender's CPU time is the whole process's; started without arguments (loading and "
                           f"exiting only) it takes {statistics.median(start) * 1000:.1f} ms")
 
+    # The sound against private PulseAudio and PipeWire servers (tools/bench/audio_bench.py).
+    def sound(self):
+        import audio_bench  # noqa: E402 (beside this file)
+        rows, notes = audio_bench.audio_rows(self.build, self.quick)
+        self.rows.extend(tuple(row) for row in rows)
+        self.notes.extend(notes)
+
     def duration_row(self, measure, values, ideal, ideal_text):
         value = statistics.mean(values)
         ratio = value / ideal
@@ -855,6 +862,7 @@ def main():
         bench.attempt("bare memory", bench.bare_memory)
         bench.memory_rows()
         bench.attempt("mixing", bench.mixing)
+        bench.attempt("sound", bench.sound)
     finally:
         bench.close()
 
