@@ -111,13 +111,22 @@ void SdlMachine::Draw(const Frame& frame) {
   win_.stats.cpuSeconds += ProcessCpuSeconds() - cpuBefore;
 }
 
+void SdlMachine::TakeSurface(SDL_Surface* surface) {
+  // Black all over: the letterbox stays so; only the picture is drawn from now on.
+  win_.surface = surface;
+  win_.surfaceW = surface->w;
+  win_.surfaceH = surface->h;
+  win_.rect = PictureRectFor(surface->w, surface->h);
+  PrepareScaler(win_.scaler, win_.rect.w, win_.rect.h);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+}
+
 void SdlMachine::DrawBlack() {
   if (win_.cpuDrawn) {
     SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
     if (!surface) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    TakeSurface(surface);
     SDL_UpdateWindowSurface(win_.window);
-    win_.surface = nullptr;  // the picture's place is worked out with the first picture
     return;
   }
   SDL_SetRenderDrawColor(win_.renderer, 0, 0, 0, 255);
@@ -131,12 +140,7 @@ void SdlMachine::DrawOnCpu(const Frame& frame) {
   if (!surface) return;
   bool whole = false;
   if (surface != win_.surface || surface->w != win_.surfaceW || surface->h != win_.surfaceH) {
-    win_.surface = surface;
-    win_.surfaceW = surface->w;
-    win_.surfaceH = surface->h;
-    win_.rect = PictureRectFor(surface->w, surface->h);
-    PrepareScaler(win_.scaler, win_.rect.w, win_.rect.h);
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    TakeSurface(surface);
     whole = true;
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;

@@ -119,6 +119,7 @@ class SdlMachine final : public Video, public Host {
   void ToggleFullscreen();
   void Draw(const Frame& frame);
   void DrawBlack();
+  void TakeSurface(SDL_Surface* surface);
   void DrawOnGpu(const Frame& frame);
   void DrawOnCpu(const Frame& frame);
   void ChooseDrawPath();

@@ -94,8 +94,15 @@ void SdlMachine::ServeModeRequest() {
   if (mode == kModeGraphics) {
     if (OpenWindow(error)) {
       // Cleared memory in the default colour 0 is black: the first frame needs
-      // no picture, so the window shows as soon as a bare one would.
+      // no picture, so the window shows as soon as a bare one would. What the
+      // window manager does on mapping it (fullscreen, a new size) is drawn
+      // before the program goes on, not over its first fade.
       DrawBlack();
+      SDL_Event event;
+      SDL_PumpEvents();
+      while (SDL_PollEvent(&event)) HandleEvent(event);
+      if (win_.stale) DrawBlack();
+      win_.stale = false;
       std::lock_guard hold(lock_);
       win_.shown = published_;
       win_.shownVersion = publishedVersion_;
