@@ -12,6 +12,7 @@ import wave
 from pathlib import Path
 
 import numpy as np
+import pytest
 from PIL import Image
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -343,3 +344,17 @@ def rendered_levels(module, device, work):
     with wave.open(str(out), "rb") as wav:
         samples = np.frombuffer(wav.readframes(wav.getnframes()), dtype="<i2")
     return samples.astype(np.int16) >> 8
+
+
+def namespace_command():
+    """The command prefix that makes a private mount namespace; skips the test where the machine refuses one
+    (a container or a chroot often does), with unshare's own words as the reason."""
+    if not shutil.which("unshare"):
+        pytest.skip("no unshare to make a mount namespace with")
+    # As root a mount namespace is enough; otherwise a user namespace makes us root in it.
+    command = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]
+    probe = subprocess.run([*command, "true"], capture_output=True, text=True, timeout=60)
+    if probe.returncode != 0:
+        reason = probe.stderr.strip() or f"exit code {probe.returncode}"
+        pytest.skip(f"this machine refuses a mount namespace: {reason}")
+    return command

@@ -5,12 +5,10 @@ as root), so it goes away with the last process in it, whatever becomes of the t
 
 import os
 import re
-import shutil
-import subprocess
 
 import pytest
 
-from harness import BIN, CHOSEN_FAREWELL, DATA, Program, assert_report, small_x_server
+from harness import BIN, CHOSEN_FAREWELL, DATA, Program, assert_report, namespace_command, small_x_server
 MENU_FILES = ["_0000.dat", "_0002.dat", "_0004.dat"]
 NO_MOUNT = 90  # the script's own exit code when the disk could not be set up
 
@@ -31,20 +29,6 @@ ls -A > "$out/listing"
 cp QM.CFG "$out/QM.CFG"
 exit $code
 """
-
-
-def namespace_command():
-    """The command prefix that makes a private mount namespace; skips the test where the machine refuses one
-    (a container or a chroot often does), with unshare's own words as the reason."""
-    if not shutil.which("unshare"):
-        pytest.skip("no unshare to make a mount namespace with")
-    # As root a mount namespace is enough; otherwise a user namespace makes us root in it.
-    command = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]
-    probe = subprocess.run([*command, "true"], capture_output=True, text=True, timeout=60)
-    if probe.returncode != 0:
-        reason = probe.stderr.strip() or f"exit code {probe.returncode}"
-        pytest.skip(f"this machine refuses a mount namespace: {reason}")
-    return command
 
 
 def test_a_refused_namespace_skips_with_unshares_reason(tmp_path, monkeypatch):

@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from harness import BIN, DATA
+from harness import BIN, DATA, namespace_command
 
 MODULE = DATA / "dat_000c.dat"
 TIMEOUT = 120  # a loaded machine; the title song renders in well under a second
@@ -70,9 +70,7 @@ exit $code
 
 
 def test_a_full_disk_keeps_the_old_wav(tmp_path):
-    if not shutil.which("unshare"):
-        pytest.skip("no unshare to make a mount namespace with")
-    namespace = ["unshare", "-m"] if os.geteuid() == 0 else ["unshare", "-rm"]
+    namespace = namespace_command()
     disk = tmp_path / "disk"
     disk.mkdir()
     done = subprocess.run([*namespace, "sh", "-c", SCRIPT, "sh", str(disk), str(MODULE), str(BIN)],
