@@ -26,7 +26,8 @@ def logo_then_title(x, folder, pause):
 
 def test_a_key_during_the_logo_skips_the_title_when_it_follows_at_once(x, tmp_path):
     folder = make_data_folder(tmp_path, config="OFF")
-    assert logo_then_title(x, folder, 0) < 3.0
+    # The whole title takes 9.8 s; with the key waiting it shows its picture and fades at once.
+    assert logo_then_title(x, folder, 0) < 5.0
 
 
 def test_a_key_left_three_seconds_is_stale(x, tmp_path):

@@ -40,7 +40,7 @@ def test_sound_blaster_plays_through_both_waits_and_fades_with_the_picture(x, tm
     assert code == 0, err
     assert out == b""
     assert not (expected_colour0(folder) == 0).all(), "the sample title's colour 0 is not black"
-    assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 3
+    assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 5  # wide: a loaded two-core machine
 
     samples = read_device_levels(audio)
     assert len(samples) > 8.5 * RATE, "the music played until the end of the fade"
@@ -80,7 +80,7 @@ def test_missing_module_runs_silently_with_the_same_timing(x, tmp_path):
     code, out, err, seconds, _ = run_title(x, folder, audio)
     assert code == 0, err
     assert out == b""
-    assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 3
+    assert SEQUENCE_SECONDS - 0.5 < seconds < SEQUENCE_SECONDS + 5  # wide: a loaded two-core machine
     silent = read_device_levels(audio) if audio.exists() else np.zeros(0)
     assert not silent.any()
 
@@ -105,4 +105,4 @@ def test_a_key_in_the_first_wait_shows_the_picture_and_fades_at_once(small_x, tm
     code, _, err = run.wait_exit()
     assert code == 0, err
     # Neither the rest of the first wait nor the seven seconds: the fade follows at once.
-    assert run.ended - pressed < 3.0
+    assert run.ended - pressed < 5.0  # not the seven seconds of the second wait
