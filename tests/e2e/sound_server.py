@@ -357,15 +357,22 @@ def brightness(pixel):
     return ((pixel >> 16) & 255) + ((pixel >> 8) & 255) + (pixel & 255)
 
 
+def six_bit_level(pixel):
+    """The DAC level (0..63) of the pixel's brightest component."""
+    return round(max((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255) * 63 / 255)
+
+
 def fade_steps(changes):
-    """The times the picture's fade steps were shown: the changes after its brightest moment."""
+    """The fade steps the picture showed, as (time, step number 1..64): the changes after its brightest
+    moment, numbered by how far the brightest component has come down (the screen may drop frames)."""
     top = int(np.argmax([brightness(value) for _, value in changes]))
-    return [when for when, _ in changes[top + 1:]]
+    full = six_bit_level(changes[top][1])
+    return [(when, full - six_bit_level(value)) for when, value in changes[top + 1:]]
 
 
-def step_volumes(count):
-    """The music volume of each fade step: 251, 247, ... 3, then 0."""
-    return [max(255 - 4 * k, 0) for k in range(1, count + 1)]
+def step_volume(step):
+    """The music volume at fade step 1..64: 251, 247, ... 3, then 0."""
+    return max(255 - 4 * step, 0)
 
 
 class TitleAnalysis:
@@ -375,7 +382,9 @@ class TitleAnalysis:
         self.samples = samples
         audible = np.flatnonzero(np.abs(samples) > 64)
         self.music_start, self.music_end = int(audible[0]), int(audible[-1])
-        self.steps = fade_steps(changes)
+        shown = fade_steps(changes)
+        self.steps = [when for when, _ in shown]
+        self.step_numbers = [number for _, number in shown]
         self.fade_start = recording.index_at(self.steps[0])
         self.fade_end = recording.index_at(self.steps[-1])
         first = int(np.flatnonzero(np.abs(render48) > 64)[0])
@@ -393,8 +402,8 @@ class TitleAnalysis:
         full = float(np.median(before)) if before else 0.0
         self.gains = [(at, g / full) for at, g in gains] if full > 0.1 else gains
         search = (-0.1, 0.2)
-        self.lag, self.fit_error = fade_lag(self.gains, recording, self.steps, step_volumes(len(self.steps)),
-                                            search=search)
+        self.lag, self.fit_error = fade_lag(self.gains, recording, self.steps,
+                                            [step_volume(number) for number in self.step_numbers], search=search)
         # A best fit at the edge of the search, or a poor one, measured nothing.
         self.lag_measured = self.fit_error < FIT_ERROR_LIMIT and search[0] + 0.001 < self.lag < search[1] - 0.001
         self.gaps = silent_stretches(samples[self.music_start:self.fade_start])

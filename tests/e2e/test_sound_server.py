@@ -44,7 +44,8 @@ def test_the_title_music_sounds_as_rendered_with_no_pop_and_fades_with_the_pictu
     assert run.out == b"" and run.err == b"", "nothing at all on the terminal when a server is there"
     heard = sound_server.TitleAnalysis(run.recording, run.samples, run.changes, render48)
 
-    assert len(heard.steps) >= 60, "the brightest pixel went through the fade's steps"
+    # From the first step to the last; a loaded screen may drop frames between them.
+    assert heard.step_numbers[0] <= 2 and heard.step_numbers[-1] >= 60, "the brightest pixel went through the fade"
     assert heard.after_fade_peak < 1024, "nothing after the fade: no pop when the output closes"
     # The song's own steps, before the server's resampler smooths them.
     song_steps = int(np.abs(np.diff(render48[: 8 * sound_server.RECORD_RATE])).max())
