@@ -114,6 +114,7 @@ class SdlMachine final : public Video, public Host {
   void HandleMotion(const SDL_MouseMotionEvent& motion);
   void UpdateGrab();
   void DrawNewest();
+  void ShowLastFrame();
   bool OpenWindow(std::string& error);
   void CloseWindow();
   void ToggleFullscreen();

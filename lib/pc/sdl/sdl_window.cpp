@@ -71,9 +71,14 @@ HostKey HostKeyOf(const SDL_KeyboardEvent& event) {
 void SdlMachine::Serve() {
   for (;;) {
     ServeModeRequest();
+    bool done;
     {
       std::lock_guard hold(lock_);
-      if (bodyDone_) return;
+      done = bodyDone_;
+    }
+    if (done) {
+      ShowLastFrame();  // titleshow ends in the graphics mode, faded to black
+      return;
     }
     WaitForWork();
     if (quitRequested.load()) programWake_.notify_all();
@@ -108,11 +113,7 @@ void SdlMachine::ServeModeRequest() {
       win_.shownVersion = publishedVersion_;
     }
   } else {
-    // The last frame of a fade reaches the screen, and is scanned out for a
-    // refresh as on the VGA, before the window goes.
-    DrawNewest();
-    std::this_thread::sleep_until(win_.lastDrawn + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(1.0 / kRefreshHz)));
+    ShowLastFrame();
     CloseWindow();
   }
   {
@@ -122,6 +123,15 @@ void SdlMachine::ServeModeRequest() {
     windowOpen_ = win_.window != nullptr;
   }
   programWake_.notify_all();
+}
+
+void SdlMachine::ShowLastFrame() {
+  // The last frame of a fade reaches the screen, and is scanned out for a
+  // refresh as on the VGA, before the window goes.
+  if (!win_.window) return;
+  DrawNewest();
+  std::this_thread::sleep_until(win_.lastDrawn + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(1.0 / kRefreshHz)));
 }
 
 void SdlMachine::WaitForWork() {
