@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/sdl/sdl_machine.h"
+#include "pc/sdl/x11_frames.h"
 
 namespace pc::sdl {
 namespace {
@@ -61,7 +62,10 @@ void SdlMachine::ChooseDrawPath() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
     win_.cpuDrawn = surface && surface->format->BytesPerPixel == 4;
-    if (win_.cpuDrawn) return;
+    if (win_.cpuDrawn) {
+      win_.x11 = OpenX11Frames(win_.window);
+      return;
+    }
     win_.renderer = SDL_CreateRenderer(win_.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   }
   if (!win_.renderer) win_.renderer = SDL_CreateRenderer(win_.window, -1, SDL_RENDERER_SOFTWARE);
@@ -135,6 +139,7 @@ void SdlMachine::DrawBlack() {
 }
 
 void SdlMachine::DrawOnCpu(const Frame& frame) {
+  if (win_.x11 && DrawOnX11(frame)) return;
   // A new surface comes with every change of the window's size.
   SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
   if (!surface) return;
@@ -154,6 +159,32 @@ void SdlMachine::DrawOnCpu(const Frame& frame) {
     SDL_Rect rect{win_.rect.x, win_.rect.y, win_.rect.w, win_.rect.h};
     SDL_UpdateWindowSurfaceRects(win_.window, &rect, 1);
   }
+}
+
+bool SdlMachine::DrawOnX11(const Frame& frame) {
+  int w, h;
+  SDL_GetWindowSizeInPixels(win_.window, &w, &h);
+  const bool resized = w != win_.surfaceW || h != win_.surfaceH;
+  if (resized) {
+    win_.surfaceW = w;
+    win_.surfaceH = h;
+    win_.rect = PictureRectFor(w, h);
+    PrepareScaler(win_.scaler, win_.rect.w, win_.rect.h);
+  }
+  int pitch;
+  uint32_t* pixels = NextX11Buffer(win_.x11, win_.rect.w, win_.rect.h, pitch);
+  if (!pixels) {
+    // The server would not share the memory after all: the window's own surface serves.
+    CloseX11Frames(win_.x11);
+    win_.x11 = nullptr;
+    win_.surface = nullptr;
+    return false;
+  }
+  std::array<uint32_t, kDacColours> colours;
+  for (int c = 0; c < kDacColours; ++c) colours[c] = X11Pixel(win_.x11, frame.dac.Rgb(c));
+  ScalePicture(win_.scaler, frame.memory, colours, pixels, pitch);
+  ShowX11Buffer(win_.x11, win_.rect.x, win_.rect.y, resized || win_.stale);
+  return true;
 }
 
 void SdlMachine::DrawOnGpu(const Frame& frame) {

@@ -64,6 +64,7 @@ struct Window {
   // The CPU path, where OpenGL is drawn in software: the same look made by the
   // CPU in the window's own surface, shown through X11 shared memory.
   bool cpuDrawn = false;
+  struct X11Frames* x11 = nullptr;  // the CPU path's own shared memory, where the server offers it
   SDL_Surface* surface = nullptr;  // as last drawn into; SDL owns it
   int surfaceW = 0, surfaceH = 0;
   Scaler scaler;
@@ -123,6 +124,7 @@ class SdlMachine final : public Video, public Host {
   void TakeSurface(SDL_Surface* surface);
   void DrawOnGpu(const Frame& frame);
   void DrawOnCpu(const Frame& frame);
+  bool DrawOnX11(const Frame& frame);
   void ChooseDrawPath();
   void WriteDrawStats() const;
 

@@ -9,6 +9,7 @@
 #include "pc/run_control.h"
 #include "pc/screenshot.h"
 #include "pc/sdl/sdl_machine.h"
+#include "pc/sdl/x11_frames.h"
 
 namespace pc::sdl {
 namespace {
@@ -283,6 +284,7 @@ void SdlMachine::CloseWindow() {
   if (!win_.window) return;
   if (win_.grabbed) SDL_SetRelativeMouseMode(SDL_FALSE);
   win_.grabbed = false;
+  CloseX11Frames(win_.x11);
   if (win_.upscaled) SDL_DestroyTexture(win_.upscaled);
   if (win_.picture) SDL_DestroyTexture(win_.picture);
   if (win_.renderer) SDL_DestroyRenderer(win_.renderer);
