@@ -57,7 +57,9 @@ def test_mouse_motion_during_the_fade_in_moves_the_pointer_at_the_first_pass(x, 
     # 60 and 40 picture pixels, in whole host pixels that leave no fraction behind.
     x.xdotool("mousemove_relative", "--", round(60 * scale[0]), round(40 * scale[1]))
     menu = Menu(x, folder, run=run)
-    first = run.wait_picture(menu.tip_anywhere)
+    # The first frame with the pointer: the menu whole (a step of the fade-in may show a colour that
+    # happens to be the pointer's), all but the sprite's box.
+    first = run.wait_picture(lambda p: menu.tip_anywhere(p) and (p != menu.menu).any(axis=2).sum() <= 17 * 12)
     assert menu.position(first) == (70, 50), "the motion made during the fade-in counts in the first pass"
     run.key("Escape")
     assert run.wait_exit()[0] == 1
