@@ -115,13 +115,17 @@ void SdlMachine::Draw(const Frame& frame) {
   win_.stats.cpuSeconds += ProcessCpuSeconds() - cpuBefore;
 }
 
+void SdlMachine::PlacePicture(int w, int h) {
+  win_.surfaceW = w;
+  win_.surfaceH = h;
+  win_.rect = PictureRectFor(w, h);
+  PrepareScaler(win_.scaler, win_.rect.w, win_.rect.h);
+}
+
 void SdlMachine::TakeSurface(SDL_Surface* surface) {
   // Black all over: the letterbox stays so; only the picture is drawn from now on.
   win_.surface = surface;
-  win_.surfaceW = surface->w;
-  win_.surfaceH = surface->h;
-  win_.rect = PictureRectFor(surface->w, surface->h);
-  PrepareScaler(win_.scaler, win_.rect.w, win_.rect.h);
+  PlacePicture(surface->w, surface->h);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
 }
 
@@ -165,12 +169,7 @@ bool SdlMachine::DrawOnX11(const Frame& frame) {
   int w, h;
   SDL_GetWindowSizeInPixels(win_.window, &w, &h);
   const bool resized = w != win_.surfaceW || h != win_.surfaceH;
-  if (resized) {
-    win_.surfaceW = w;
-    win_.surfaceH = h;
-    win_.rect = PictureRectFor(w, h);
-    PrepareScaler(win_.scaler, win_.rect.w, win_.rect.h);
-  }
+  if (resized) PlacePicture(w, h);
   int pitch;
   uint32_t* pixels = NextX11Buffer(win_.x11, win_.rect.w, win_.rect.h, pitch);
   if (!pixels) {

@@ -122,6 +122,8 @@ class SdlMachine final : public Video, public Host {
   void Draw(const Frame& frame);
   void DrawBlack();
   void TakeSurface(SDL_Surface* surface);
+  // The picture's place and enlargement for a drawable area of w x h pixels.
+  void PlacePicture(int w, int h);
   void DrawOnGpu(const Frame& frame);
   void DrawOnCpu(const Frame& frame);
   bool DrawOnX11(const Frame& frame);

@@ -225,7 +225,6 @@ void SdlMachine::HandleMotion(const SDL_MouseMotionEvent& motion) {
   }
   PictureRect picture = PictureRectFor(outputW, outputH);
   MotionScale scale = MotionScaleFor(picture.w, picture.h, windowW, windowH, outputW, outputH);
-  if (scale.denominatorX == 1 && scale.numeratorX == 0) return;
   int32_t dx, dy;
   TakeHostMotion(win_.carry, scale, motion.xrel, motion.yrel, dx, dy);
   std::lock_guard hold(lock_);
