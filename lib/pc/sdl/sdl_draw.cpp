@@ -1,5 +1,5 @@
 // Drawing frames into the window, on the GPU or, where OpenGL is drawn in
-// software, by the CPU into the window's own surface.
+// software, by the CPU through X11 shared memory or the window's own surface.
 #include <time.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/look.h"
 #include "pc/sdl/sdl_machine.h"
 #include "pc/sdl/x11_frames.h"
 
@@ -90,9 +91,12 @@ void SdlMachine::DrawNewest() {
     win_.next = published_;
   }
   win_.shownVersion = version;
-  // The idle menu draws its pointer again at the same place in every pass: a
-  // frame equal to the one shown costs nothing.
-  if (!win_.stale && win_.next.memory == win_.shown.memory && win_.next.dac.registers == win_.shown.dac.registers) {
+  // A frame that looks like the one shown costs nothing: the idle menu draws
+  // its pointer again at the same place in every pass, and a picture loaded
+  // under black colours would otherwise hold up the first step of its fade-in
+  // behind a whole draw of a black screen.
+  if (!win_.stale && LookAlike(win_.next.memory, win_.next.dac, win_.shown.memory, win_.shown.dac)) {
+    win_.shown = win_.next;
     return;
   }
   Draw(win_.next);
@@ -131,6 +135,7 @@ void SdlMachine::TakeSurface(SDL_Surface* surface) {
 
 void SdlMachine::DrawBlack() {
   if (win_.cpuDrawn) {
+    if (win_.x11 && DrawBlackOnX11()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
     if (!surface) return;
     TakeSurface(surface);
@@ -163,6 +168,25 @@ void SdlMachine::DrawOnCpu(const Frame& frame) {
     SDL_Rect rect{win_.rect.x, win_.rect.y, win_.rect.w, win_.rect.h};
     SDL_UpdateWindowSurfaceRects(win_.window, &rect, 1);
   }
+}
+
+bool SdlMachine::DrawBlackOnX11() {
+  // Both buffers are made at the window's size here, before the program's
+  // first frame: the first steps of a fade are not held up by making them.
+  int w, h;
+  SDL_GetWindowSizeInPixels(win_.window, &w, &h);
+  PlacePicture(w, h);
+  int pitch;
+  if (!NextX11Buffer(win_.x11, win_.rect.w, win_.rect.h, pitch)) {
+    CloseX11Frames(win_.x11);
+    win_.x11 = nullptr;
+    return false;
+  }
+  ShowX11Buffer(win_.x11, win_.rect.x, win_.rect.y, true);  // the buffers start black
+  // The program goes on once the server has drawn the black: its first
+  // frames do not queue behind clearing a whole 4K screen.
+  AwaitX11Frames(win_.x11);
+  return true;
 }
 
 bool SdlMachine::DrawOnX11(const Frame& frame) {

@@ -126,6 +126,8 @@ class SdlMachine final : public Video, public Host {
   void PlacePicture(int w, int h);
   void DrawOnGpu(const Frame& frame);
   void DrawOnCpu(const Frame& frame);
+  // False where the server will not share memory after all: the surface serves.
+  bool DrawBlackOnX11();
   bool DrawOnX11(const Frame& frame);
   void ChooseDrawPath();
   void WriteDrawStats() const;

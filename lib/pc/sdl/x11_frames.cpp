@@ -7,6 +7,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstring>
+
 namespace pc::sdl {
 
 struct X11Frames {
@@ -67,7 +69,11 @@ bool MakeBuffer(X11Frames* frames, X11Frames::Buffer& buffer, int w, int h) {
   bool attached = buffer.segment.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(frames->display, &buffer.segment);
   XSync(frames->display, False);
   shmctl(buffer.segment.shmid, IPC_RMID, nullptr);  // gone once both sides let go
-  if (!attached) {
+  if (attached) {
+    // Black, and every page of it in memory now: at 4K, the faults of two
+    // fresh buffers would hold up the first frames of a fade by tens of ms.
+    std::memset(buffer.image->data, 0, size_t(buffer.image->bytes_per_line) * h);
+  } else {
     if (buffer.segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(buffer.segment.shmaddr);
     buffer.image->data = nullptr;
     XDestroyImage(buffer.image);
@@ -102,8 +108,12 @@ X11Frames* OpenX11Frames(SDL_Window* window) {
     XCloseDisplay(display);
     return nullptr;
   }
+  // SDL gives an OpenGL window a DirectColor visual where the server offers
+  // one first (Xvfb does) and loads a straight ramp into its colour map, so
+  // its pixels are laid out as TrueColor ones are.
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) || attributes.visual->c_class != TrueColor) {
+  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) ||
+      (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)) {
     XCloseDisplay(display);
     return nullptr;
   }
@@ -165,6 +175,10 @@ void ShowX11Buffer(X11Frames* frames, int x, int y, bool clear) {
   XFlush(frames->display);
   buffer.copying = true;
   frames->next = 1 - frames->next;
+}
+
+void AwaitX11Frames(X11Frames* frames) {
+  for (auto& buffer : frames->buffers) AwaitCopy(frames, buffer);
 }
 
 }  // namespace pc::sdl

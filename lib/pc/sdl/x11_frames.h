@@ -27,5 +27,7 @@ uint32_t* NextX11Buffer(X11Frames* frames, int w, int h, int& pitch);
 // Sends the buffer just filled to the window at (x, y); with `clear`, the rest
 // of the window is painted black first.
 void ShowX11Buffer(X11Frames* frames, int x, int y, bool clear);
+// Returns once the server has copied every buffer sent.
+void AwaitX11Frames(X11Frames* frames);
 
 }  // namespace pc::sdl
