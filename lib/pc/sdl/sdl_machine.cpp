@@ -7,6 +7,7 @@
 
 #include "pc/desktop.h"
 #include "pc/run_control.h"
+#include "pc/sdl/x11_wait.h"
 #include "pc/stop.h"
 
 namespace pc::sdl {
@@ -25,9 +26,13 @@ Clock::duration Periods(int64_t n) { return std::chrono::duration_cast<Clock::du
 SdlMachine::SdlMachine(const char* program, bool usesMouse)
     : program_(program), title_(std::string("QUELMARDA - ") + program), usesMouse_(usesMouse), start_(Clock::now()) {
   wakeEvent_ = SDL_RegisterEvents(1);
+  wake_ = OpenWake();
 }
 
-SdlMachine::~SdlMachine() { CloseWindow(); }
+SdlMachine::~SdlMachine() {
+  CloseWindow();
+  CloseWake(wake_);
+}
 
 int SdlMachine::Run(const std::function<int()>& body) {
   int code = 0;
@@ -119,6 +124,7 @@ void SdlMachine::Publish() {
 
 void SdlMachine::WakeWindow() {
   windowWake_.notify_all();
+  GiveWake(wake_);
   bool open;
   {
     std::lock_guard hold(lock_);

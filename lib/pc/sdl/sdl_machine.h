@@ -156,6 +156,7 @@ class SdlMachine final : public Video, public Host {
   bool windowOpen_ = false;
   bool bodyDone_ = false;
   uint32_t wakeEvent_ = 0;
+  int wake_ = -1;  // the window's wake, given with wakeEvent_
 
   // The main thread.
   Window win_;

@@ -10,6 +10,7 @@
 #include "pc/screenshot.h"
 #include "pc/sdl/sdl_machine.h"
 #include "pc/sdl/x11_frames.h"
+#include "pc/sdl/x11_wait.h"
 
 namespace pc::sdl {
 namespace {
@@ -148,7 +149,13 @@ void SdlMachine::WaitForWork() {
     frameWaiting = publishedVersion_ != win_.shownVersion || modeRequests_ != modeRequestsServed_ || bodyDone_;
   }
   SDL_Event event;
-  if (!frameWaiting && !win_.stale && SDL_WaitEventTimeout(&event, kQuitLookMs)) HandleEvent(event);
+  if (!frameWaiting && !win_.stale) {
+    if (SDL_PollEvent(&event)) {
+      HandleEvent(event);
+    } else if (!AwaitX11InputOrWake(win_.window, wake_, kQuitLookMs) && SDL_WaitEventTimeout(&event, kQuitLookMs)) {
+      HandleEvent(event);
+    }
+  }
   while (SDL_PollEvent(&event)) HandleEvent(event);
   UpdateGrab();
 }
