@@ -415,17 +415,23 @@ class TitleAnalysis:
         self.after_fade_peak = int(np.abs(samples[self.fade_end + 4800:]).max(initial=0))
 
 
+AS_UNPRIVILEGED = ["setpriv", "--inh-caps=-sys_nice", "--bounding-set=-sys_nice"]
+
+
 class TitleRun:
     """One titleshow run heard through a server: its outcome, the recording, the watched pixel's
     changes, and its CPU time sampled as it ran."""
 
-    def __init__(self, server, x, folder, extra_env=None):
-        from harness import HEIGHT, WIDTH, Program, expected_picture
+    def __init__(self, server, x, folder, extra_env=None, unprivileged=False):
+        from harness import BIN, HEIGHT, WIDTH, Program, expected_picture
 
         picture = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
         py, px = np.unravel_index(np.argmax(picture.astype(np.int32).sum(axis=2)), picture.shape[:2])
         self.recording = server.record()
-        run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})))
+        # Unprivileged: as a user who may not raise a thread's priority (root here keeps CAP_SYS_NICE).
+        command = [*AS_UNPRIVILEGED, str(BIN / "titleshow")] if unprivileged else None
+        run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})),
+                      command=command)
         self.cpu = []  # (monotonic seconds, CPU seconds so far)
         sampling = threading.Thread(target=self._sample_cpu, args=(run.proc,), daemon=True)
         sampling.start()
