@@ -435,6 +435,9 @@ class TitleRun:
         self.cpu = []  # (monotonic seconds, CPU seconds so far)
         sampling = threading.Thread(target=self._sample_cpu, args=(run.proc,), daemon=True)
         sampling.start()
+        self.streams = ""  # what the server said of the playing streams, once there was one
+        streams = threading.Thread(target=self._note_streams, args=(server, run.proc), daemon=True)
+        streams.start()
         try:
             run.wait_window()
             self.mapped = time.monotonic()
@@ -447,10 +450,19 @@ class TitleRun:
         finally:
             run.kill()
             sampling.join(timeout=10)
+            streams.join(timeout=20)
         time.sleep(0.3)  # the server's buffer and the monitor's reach the recording
         self.samples = self.recording.stop()
         audible = np.flatnonzero(np.abs(self.samples) > 64)
         self.start_latency = self.recording.time_of(int(audible[0])) - self.mapped if len(audible) else None
+
+    def _note_streams(self, server, proc):
+        while proc.poll() is None:
+            listed = server.pactl("list", "sink-inputs").stdout
+            if "Sink Input #" in listed:
+                self.streams = listed
+                return
+            time.sleep(0.2)
 
     def _sample_cpu(self, proc):
         ticks = os.sysconf("SC_CLK_TCK")

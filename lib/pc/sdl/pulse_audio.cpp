@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <span>
+#include <string_view>
 #include <thread>
 
 namespace pc::sdl {
@@ -14,23 +15,27 @@ namespace {
 
 // The server's buffer and the top-ups, chosen from titleshow's music recorded
 // from a null sink's monitor of PulseAudio 16 and of PipeWire 0.3.65's
-// PulseAudio server (2 or 3 runs each, about 10 s of music a run):
+// PulseAudio server (2 or 3 runs a setting, about 10 s of music a run, on a
+// machine shared with other work, so that counts of gaps are rough):
 //   12 ms, top-ups of 4 ms: gaps of silence in most runs on PulseAudio, even
-//   with no other work;
-//   20 ms and 5 ms: 0 to 7 gaps a run on PulseAudio and 0 to 1 on PipeWire
-//   with stress-ng on every one of 15 cores; the fade heard 1.5 to 5 ms
-//   before the picture's steps on PulseAudio and 8.5 to 13 ms after them on
-//   PipeWire (its graph adds a quantum);
-//   30 ms and 10 ms: PipeWire's server left gaps with no other work and the
-//   fade 17 to 18 ms late; 40 ms and 5 ms: still 0 to 5 gaps with every core
-//   busy (stalls of up to 50 ms), and the fade 11.5 ms late on PulseAudio.
-// A larger buffer does not save the stream from a busy machine's stalls, and
-// every millisecond of it delays a volume change. Each top-up is a wake of
-// the loop's thread, which is most of the cost: about 270 to 380 wakes a
-// second, 1.2 to 1.6% of a core, against 1.6% for SDL's own output.
+//   with no work of our own beside it;
+//   20 ms and 5 ms: on PulseAudio with stress-ng on all 15 cores 5 to 22
+//   gaps a run, the fade heard 1.5 to 5 ms before the picture's steps; on
+//   PipeWire 0 to 1 gaps a run at a quiet time, the fade 8.5 to 13 ms after
+//   the steps (its graph adds a quantum of its own);
+//   30 ms and 5 ms: on PulseAudio 0 to 8 gaps a run where 20 ms gave 5 to 22
+//   in turns with it, the fade 0.5 to 4.5 ms after the steps; on PipeWire
+//   with 10 ms top-ups, gaps even without load and the fade 17 to 18 ms late;
+//   40 ms and 5 ms on PulseAudio: still gaps (stalls of up to 50 ms), the
+//   fade 11.5 ms late.
+// A larger buffer does not save the stream from all of a busy machine's
+// stalls, and every millisecond of it delays a volume change. Each top-up is
+// a wake of the loop's thread, which is most of the cost: about 270 to 380
+// wakes a second, 1.2 to 1.6% of a core, against 1.6% for SDL's own output.
 // Real-time priority for the loop's thread made no steady difference (1 to
 // 10 gaps a run against 0 to 7, 3 runs each), so the thread keeps libpulse's.
-constexpr int kBufferMs = 20;
+constexpr int kBufferMs = 30;
+constexpr int kPipeWireBufferMs = 20;
 constexpr int kTopUpMs = 5;
 // How long the server may take to answer, and what was written to play out.
 constexpr auto kConnectWait = std::chrono::seconds(2);
@@ -79,6 +84,26 @@ void PulseAudio::Disconnect() {
   loop_ = nullptr;
 }
 
+void PulseAudio::AskServerName() {
+  bool answered = false;
+  struct Answer {
+    PulseAudio* audio;
+    bool* answered;
+  } answer{this, &answered};
+  auto onInfo = [](pa_context*, const pa_server_info* info, void* data) {
+    auto* a = static_cast<Answer*>(data);
+    // PipeWire's PulseAudio server names itself "PulseAudio (on PipeWire 0.3.65)".
+    a->audio->onPipeWire_ = info != nullptr && info->server_name != nullptr &&
+                            std::string_view(info->server_name).find("PipeWire") != std::string_view::npos;
+    *a->answered = true;
+  };
+  if (pa_operation* asked = pa_context_get_server_info(context_, onInfo, &answer)) {
+    WaitFor(loop_, [&answered] { return answered; }, kConnectWait);
+    if (pa_operation_get_state(asked) == PA_OPERATION_RUNNING) pa_operation_cancel(asked);
+    pa_operation_unref(asked);
+  }
+}
+
 bool PulseAudio::Present() {
   if (tried_) return context_ != nullptr;
   tried_ = true;
@@ -86,6 +111,8 @@ bool PulseAudio::Present() {
   if (loop_ == nullptr) return false;
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "QUELMARDA");
+  // The desktop entry's name, by which a desktop shows the stream with its icon.
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "org.quelmarda.intro");
   context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "QUELMARDA", properties);
   pa_proplist_free(properties);
   if (context_ == nullptr) {
@@ -107,6 +134,7 @@ bool PulseAudio::Present() {
         },
         kConnectWait);
     ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
+    if (ready) AskServerName();
     if (!ready) problem_ = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
     pa_threaded_mainloop_unlock(loop_);
   } else {
@@ -159,7 +187,7 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
     pa_stream_set_write_callback(stream_, &PulseAudio::OnWrite, this);
     pa_buffer_attr buffer{};
     buffer.maxlength = uint32_t(-1);
-    buffer.tlength = BytesOf(rate, kBufferMs);
+    buffer.tlength = BytesOf(rate, onPipeWire_ ? kPipeWireBufferMs : kBufferMs);
     buffer.prebuf = uint32_t(-1);  // after a stall, play on once the buffer is full again
     buffer.minreq = BytesOf(rate, kTopUpMs);
     buffer.fragsize = uint32_t(-1);

@@ -39,6 +39,7 @@ class PulseAudio : public AudioOut {
   static void OnWrite(pa_stream* stream, size_t bytes, void* self);
   static void OnDrained(pa_stream* stream, int success, void* self);
   void Disconnect();
+  void AskServerName();  // the loop's lock held
 
   bool tried_ = false;
   std::string problem_ = "no sound server";
@@ -48,6 +49,7 @@ class PulseAudio : public AudioOut {
   AudioFill fill_;
   bool closing_ = false;  // written under the loop's lock: no more fills
   bool drained_ = false;
+  bool onPipeWire_ = false;  // PipeWire's PulseAudio server, whose graph adds a quantum to the buffer
 };
 
 }  // namespace pc::sdl
