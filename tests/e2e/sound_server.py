@@ -126,7 +126,11 @@ class PulseAudio(SoundServer):
     def __init__(self):
         super().__init__()
         try:
+            # As a desktop runs it: the sink's thread real-time (SCHED_RR, set by the server itself when
+            # rtkit is absent and it may), the others at nice -11. PipeWire's module-rt does the same for
+            # its data threads (SCHED_FIFO 88) in its default configuration.
             self.spawn("pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=no",
+                       "--realtime=yes", "--high-priority=yes",
                        "-L", f"module-null-sink sink_name={SINK}", "-L", "module-native-protocol-unix")
             _wait_for(self.has_sink, "pulseaudio", self.procs)
         except BaseException:

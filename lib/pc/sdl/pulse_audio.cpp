@@ -85,20 +85,20 @@ void PulseAudio::Disconnect() {
 }
 
 void PulseAudio::AskServerName() {
-  bool answered = false;
   struct Answer {
-    PulseAudio* audio;
-    bool* answered;
-  } answer{this, &answered};
+    bool given = false;
+    bool onPipeWire = false;
+  } answer;
   auto onInfo = [](pa_context*, const pa_server_info* info, void* data) {
     auto* a = static_cast<Answer*>(data);
     // PipeWire's PulseAudio server names itself "PulseAudio (on PipeWire 0.3.65)".
-    a->audio->onPipeWire_ = info != nullptr && info->server_name != nullptr &&
-                            std::string_view(info->server_name).find("PipeWire") != std::string_view::npos;
-    *a->answered = true;
+    a->onPipeWire = info != nullptr && info->server_name != nullptr &&
+                    std::string_view(info->server_name).find("PipeWire") != std::string_view::npos;
+    a->given = true;
   };
   if (pa_operation* asked = pa_context_get_server_info(context_, onInfo, &answer)) {
-    WaitFor(loop_, [&answered] { return answered; }, kConnectWait);
+    WaitFor(loop_, [&answer] { return answer.given; }, kConnectWait);
+    onPipeWire_ = answer.onPipeWire;
     if (pa_operation_get_state(asked) == PA_OPERATION_RUNNING) pa_operation_cancel(asked);
     pa_operation_unref(asked);
   }
@@ -156,7 +156,7 @@ void PulseAudio::OnWrite(pa_stream* stream, size_t bytes, void* self) {
       return;
     }
     // The latency is that of a sample written now; before the server's first
-    // timing report, it is only what we have written.
+    // timing report none is known, and the time of asking stands for it.
     AudioClock::time_point now = AudioClock::now();
     pa_usec_t latency = 0;
     int negative = 0;
@@ -219,8 +219,12 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
 void PulseAudio::OnDrained(pa_stream*, int, void* self) { static_cast<PulseAudio*>(self)->drained_ = true; }
 
 void PulseAudio::Close() {
-  if (stream_ == nullptr) return;
-  pa_threaded_mainloop_lock(loop_);
+  if (loop_ == nullptr) return;
+  pa_threaded_mainloop_lock(loop_);  // a lost display may close from the window's thread meanwhile
+  if (stream_ == nullptr) {
+    pa_threaded_mainloop_unlock(loop_);
+    return;
+  }
   closing_ = true;  // the write callback fills no more
   drained_ = false;
   if (pa_operation* drain = pa_stream_drain(stream_, &PulseAudio::OnDrained, this)) {
