@@ -29,9 +29,13 @@ namespace {
 //   40 ms and 5 ms on PulseAudio: still gaps (stalls of up to 50 ms), the
 //   fade 11.5 ms late.
 // A larger buffer does not save the stream from all of a busy machine's
-// stalls, and every millisecond of it delays a volume change. Each top-up is
-// a wake of the loop's thread, which is most of the cost: about 270 to 380
-// wakes a second, 1.2 to 1.6% of a core, against 1.6% for SDL's own output.
+// stalls, and every millisecond of it delays a volume change. The loop's
+// thread wakes at the server's pace, and the wakes are most of the cost:
+// about 200 a second with 30 ms on PulseAudio whether the top-ups are 5 or
+// 10 ms (0.8% of a core for the thread), 270 to 380 with 20 ms (1.2 to 1.6%),
+// against about 400 and 1.6% for SDL's own output. With 10 ms top-ups on
+// PulseAudio 4 busy runs left no gap against 3 gaps with 5 ms: too few runs
+// to tell apart.
 // Real-time priority for the loop's thread made no steady difference (1 to
 // 10 gaps a run against 0 to 7, 3 runs each), so the thread keeps libpulse's.
 constexpr int kBufferMs = 30;
