@@ -21,12 +21,12 @@ StreamClock StreamClockFor(int rate, int blockSamples) {
   return clock;
 }
 
-int64_t SamplesMissed(StreamClock& clock, pc::AudioClock::time_point askedAt) {
+int64_t SamplesMissed(StreamClock& clock, pc::AudioClock::time_point heardAt) {
   if (!clock.started) {
     clock.started = true;
-    clock.origin = askedAt;
+    clock.origin = heardAt;
   }
-  std::chrono::duration<double> since = askedAt - clock.origin;
+  std::chrono::duration<double> since = heardAt - clock.origin;
   int64_t due = static_cast<int64_t>(since.count() * clock.rate);
   int64_t ahead = clock.taken - due;
   clock.mostAhead = std::max(clock.mostAhead, ahead);

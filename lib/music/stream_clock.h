@@ -18,9 +18,9 @@ struct StreamClock {
   // Lateness that is jitter of the host's requests rather than a stall.
   int64_t toleranceSamples = 0;
   bool started = false;
-  pc::AudioClock::time_point origin{};  // when the first block was asked for
+  pc::AudioClock::time_point origin{};  // when the first block was to be heard
   int64_t taken = 0;                    // samples handed over, skipped ones included
-  // How far the host has run ahead of the clock when asking: at its most ever,
+  // How far the host has run ahead of the clock: at its most ever,
   // and at each of the latest requests. The host asks in bursts and late
   // requests are made up by the next ones, so only the largest of the recent
   // ones shows where its buffer really stands.
@@ -31,9 +31,10 @@ struct StreamClock {
 
 StreamClock StreamClockFor(int rate, int blockSamples);
 
-// Called for each block the host asks for, before it is filled: how many
-// samples of the music the host has missed and should be skipped.
-int64_t SamplesMissed(StreamClock& clock, pc::AudioClock::time_point askedAt);
+// Called for each block the host asks for, before it is filled, with when the
+// host says its first sample will be heard: how many samples of the music the
+// host has missed and should be skipped.
+int64_t SamplesMissed(StreamClock& clock, pc::AudioClock::time_point heardAt);
 
 // After a block (or a skip) of `samples` has been handed over.
 void Taken(StreamClock& clock, int64_t samples);

@@ -32,6 +32,9 @@ constexpr int kSplicePerSecond = 500;  // 2 ms
 // Blocks of rest after the fade, so that the fade is in the host's buffer
 // and not only in ours when the output closes.
 constexpr int kRestBlocksBeforeClose = 2;
+// The volumes are taken afresh this often within a fill, so that a change is
+// heard at its time in the host's stream and not at the next block's edge.
+constexpr int kVolumeReadsPerSecond = 1000;  // 1 ms
 
 uint32_t PackVolumes(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
   return uint32_t(ch1) | uint32_t(ch2) << 8 | uint32_t(ch3) << 16 | uint32_t(ch4) << 24;
@@ -59,7 +62,8 @@ struct HostStream {
   std::atomic<bool> stopping{false};
   int stopFadeSamples = 1;
   int stopFadeLeft = -1;  // samples of the stop's fade still to come; -1 before it
-  std::atomic<int> restBlocks{0};
+  std::atomic<int64_t> restSamples{0};  // handed over after the fade
+  size_t volumeGrain = 1;               // samples between two reads of the volumes
   // A skip joins two places of the song: the step between them is spread
   // over a few milliseconds so that the join does not click.
   int16_t lastSample = 0;
@@ -80,11 +84,10 @@ void SkipMusic(HostStream& stream, const ChannelVolumes& volumes, int64_t count)
   }
 }
 
-void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock::time_point askedAt) {
-  ChannelVolumes volumes = UnpackVolumes(stream.volumes->load(std::memory_order_acquire));
-  int64_t missed = SamplesMissed(stream.clock, askedAt);
+void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock::time_point heardAt) {
+  int64_t missed = SamplesMissed(stream.clock, heardAt);
   if (missed > 0) {
-    SkipMusic(stream, volumes, missed);
+    SkipMusic(stream, UnpackVolumes(stream.volumes->load(std::memory_order_acquire)), missed);
     Taken(stream.clock, missed);
     stream.spliceStarting = true;
   }
@@ -93,7 +96,8 @@ void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock:
   }
   size_t done = 0;
   while (done < block.size()) {
-    size_t n = std::min(block.size() - done, stream.deviceSamples.size());
+    size_t n = std::min({block.size() - done, stream.deviceSamples.size(), stream.volumeGrain});
+    ChannelVolumes volumes = UnpackVolumes(stream.volumes->load(std::memory_order_acquire));
     std::span<uint8_t> device(stream.deviceSamples.data(), n);
     RenderBlock(*stream.renderer, volumes, device);
     for (size_t i = 0; i < n; i++) {
@@ -117,7 +121,7 @@ void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock:
     done += n;
   }
   Taken(stream.clock, int64_t(block.size()));
-  if (stream.stopFadeLeft == 0) stream.restBlocks.fetch_add(1, std::memory_order_release);
+  if (stream.stopFadeLeft == 0) stream.restSamples.fetch_add(int64_t(block.size()), std::memory_order_release);
 }
 
 }  // namespace
@@ -131,7 +135,7 @@ void XmpMusicPlayer::Init() {
 }
 
 void XmpMusicPlayer::SetVolume(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
-  // Read by the next audio block, one block away at most.
+  // Read by the audio thread within a millisecond of its stream.
   volumes_.store(PackVolumes(ch1, ch2, ch3, ch4), std::memory_order_release);
 }
 
@@ -180,9 +184,10 @@ void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, u
   stream->clock = StreamClockFor(settings.mixRate, blockSamples);
   stream->stopFadeSamples = std::max(1, settings.mixRate / kStopFadePerSecond);
   stream->spliceSamples = std::max(1, settings.mixRate / kSplicePerSecond);
+  stream->volumeGrain = size_t(std::max(1, settings.mixRate / kVolumeReadsPerSecond));
   HostStream* playing = stream.get();
-  auto fill = [playing](std::span<int16_t> block, pc::AudioClock::time_point askedAt) {
-    FillHostBlock(*playing, block, askedAt);
+  auto fill = [playing](std::span<int16_t> block, pc::AudioClock::time_point heardAt) {
+    FillHostBlock(*playing, block, heardAt);
   };
   // An output that does not open leaves the music silent, as with no output at all.
   if (audio->Open(settings.mixRate, blockSamples, fill)) {
@@ -198,7 +203,8 @@ void XmpMusicPlayer::Stop() {
   if (audio_) {
     stream_->stopping.store(true, std::memory_order_release);
     auto deadline = pc::AudioClock::now() + kStopFadeWait;
-    while (stream_->restBlocks.load(std::memory_order_acquire) < kRestBlocksBeforeClose &&
+    int64_t rest = int64_t{kRestBlocksBeforeClose} * int64_t(stream_->deviceSamples.size());
+    while (stream_->restSamples.load(std::memory_order_acquire) < rest &&
            pc::AudioClock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -126,7 +126,11 @@ class PulseAudio(SoundServer):
     def __init__(self):
         super().__init__()
         try:
+            # As a desktop runs it: the sink's thread real-time (SCHED_RR, set by the server itself when
+            # rtkit is absent and it may), the others at nice -11. PipeWire's module-rt does the same for
+            # its data threads (SCHED_FIFO 88) in its default configuration.
             self.spawn("pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--disable-shm=no",
+                       "--realtime=yes", "--high-priority=yes",
                        "-L", f"module-null-sink sink_name={SINK}", "-L", "module-native-protocol-unix")
             _wait_for(self.has_sink, "pulseaudio", self.procs)
         except BaseException:
@@ -415,20 +419,29 @@ class TitleAnalysis:
         self.after_fade_peak = int(np.abs(samples[self.fade_end + 4800:]).max(initial=0))
 
 
+AS_UNPRIVILEGED = ["setpriv", "--inh-caps=-sys_nice", "--bounding-set=-sys_nice"]
+
+
 class TitleRun:
     """One titleshow run heard through a server: its outcome, the recording, the watched pixel's
     changes, and its CPU time sampled as it ran."""
 
-    def __init__(self, server, x, folder, extra_env=None):
-        from harness import HEIGHT, WIDTH, Program, expected_picture
+    def __init__(self, server, x, folder, extra_env=None, unprivileged=False):
+        from harness import BIN, HEIGHT, WIDTH, Program, expected_picture
 
         picture = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
         py, px = np.unravel_index(np.argmax(picture.astype(np.int32).sum(axis=2)), picture.shape[:2])
         self.recording = server.record()
-        run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})))
+        # Unprivileged: as a user who may not raise a thread's priority (root here keeps CAP_SYS_NICE).
+        command = [*AS_UNPRIVILEGED, str(BIN / "titleshow")] if unprivileged else None
+        run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})),
+                      command=command)
         self.cpu = []  # (monotonic seconds, CPU seconds so far)
         sampling = threading.Thread(target=self._sample_cpu, args=(run.proc,), daemon=True)
         sampling.start()
+        self.streams = ""  # what the server said of the playing streams, once there was one
+        streams = threading.Thread(target=self._note_streams, args=(server, run.proc), daemon=True)
+        streams.start()
         try:
             run.wait_window()
             self.mapped = time.monotonic()
@@ -441,10 +454,19 @@ class TitleRun:
         finally:
             run.kill()
             sampling.join(timeout=10)
+            streams.join(timeout=20)
         time.sleep(0.3)  # the server's buffer and the monitor's reach the recording
         self.samples = self.recording.stop()
         audible = np.flatnonzero(np.abs(self.samples) > 64)
         self.start_latency = self.recording.time_of(int(audible[0])) - self.mapped if len(audible) else None
+
+    def _note_streams(self, server, proc):
+        while proc.poll() is None:
+            listed = server.pactl("list", "sink-inputs").stdout
+            if "Sink Input #" in listed:
+                self.streams = listed
+                return
+            time.sleep(0.2)
 
     def _sample_cpu(self, proc):
         ticks = os.sysconf("SC_CLK_TCK")

@@ -10,9 +10,11 @@ import sound_server
 from harness import BIN, EXIT_TIMEOUT, XServer, make_data_folder, rendered_levels
 
 # The fade's sound is heard within this of the screen's steps. The goal is 15 ms, which the benchmark
-# judges; here the margin is wide for a loaded machine (the picture's own way to the screen through
-# software OpenGL is part of what is measured), and still catches a sound that drifts behind.
-FADE_LAG_LIMIT = 0.050
+# judges (measured: 1.5 to 5 ms before the steps on PulseAudio, 8.5 to 13 ms after them on PipeWire's
+# PulseAudio server, 4.5 to 6 ms after on PipeWire's own protocol); here the margin is wide for a loaded
+# machine (the picture's own way to the screen through software OpenGL is part of what is measured), and
+# still catches a sound that keeps a block of its own or drifts behind.
+FADE_LAG_LIMIT = 0.030
 
 
 @pytest.fixture(params=sound_server.KINDS)
@@ -43,6 +45,9 @@ def test_the_title_music_sounds_as_rendered_with_no_pop_and_fades_with_the_pictu
     assert run.code == 0, run.err
     assert run.out == b"" and run.err == b"", "nothing at all on the terminal when a server is there"
     heard = sound_server.TitleAnalysis(run.recording, run.samples, run.changes, render48)
+    # Through a PulseAudio server the music is our own stream on libpulse, not SDL's.
+    ours = 'application.id = "org.quelmarda.intro"' in run.streams
+    assert ours == (server.sdl_driver == "pulseaudio"), run.streams
 
     # From the first step to the last; a loaded screen may drop frames between them.
     assert heard.step_numbers[0] <= 2 and heard.step_numbers[-1] >= 60, "the brightest pixel went through the fade"

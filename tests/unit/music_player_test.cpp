@@ -51,24 +51,25 @@ struct FakeAudio : pc::AudioOut {
   }
   bool IsOpen() const { return bool(fill); }
 
-  // The host's 16-bit samples of `blocks` blocks, asked for in time; none once closed.
-  std::vector<int16_t> PullHost(int blocks) {
+  // The host's 16-bit samples of `fills` fills of `size` samples (a block unless
+  // given), each to be heard as the one before ends; none once closed.
+  std::vector<int16_t> PullHost(int fills, size_t size = 0) {
     std::lock_guard lock(mutex);
     std::vector<int16_t> out;
     if (!fill) return out;
-    std::vector<int16_t> block(static_cast<size_t>(blockSamples));
-    for (int i = 0; i < blocks; i++) {
+    std::vector<int16_t> block(size != 0 ? size : static_cast<size_t>(blockSamples));
+    for (int i = 0; i < fills; i++) {
       fill(block, now);
-      now += std::chrono::microseconds(int64_t{blockSamples} * 1000000 / rate);
+      now += std::chrono::microseconds(int64_t(block.size()) * 1000000 / rate);
       out.insert(out.end(), block.begin(), block.end());
     }
     return out;
   }
   // The same as the device's levels (128 is rest); every host sample must be one, unless
   // `joins` (the few samples that spread out the join of a skip lie between levels).
-  std::vector<uint8_t> Pull(int blocks, bool joins = false) {
+  std::vector<uint8_t> Pull(int fills, bool joins = false, size_t size = 0) {
     std::vector<uint8_t> out;
-    for (int16_t sample : PullHost(blocks)) {
+    for (int16_t sample : PullHost(fills, size)) {
       if (!joins) {
         EXPECT_EQ(sample % 256, 0) << "not a device level";
       }
@@ -245,17 +246,38 @@ TEST_F(MusicPlayerTest, PlayStartsWithTheVolumesLastSet) {
   EXPECT_GT(Peak(audio_.Pull(80), 0, 80 * size_t(kBlock)), 20);
 }
 
-TEST_F(MusicPlayerTest, AVolumeChangeIsHeardInTheNextBlock) {
-  music::XmpMusicPlayer player;
-  player.Init();
-  player.SetVolume(255, 255, 255, 255);
-  ASSERT_EQ(Play(player, "song.mod"), pc::kMusicPlaying);
-  int full = Peak(audio_.Pull(20), 0, 20 * size_t(kBlock));
-  ASSERT_GT(full, 20);
-  player.SetVolume(128, 128, 128, 128);
-  EXPECT_NEAR(double(Peak(audio_.Pull(1), 0, size_t(kBlock))) / full, 0.5, 0.05);
-  player.SetVolume(0, 0, 0, 0);
-  EXPECT_EQ(Peak(audio_.Pull(1), 0, size_t(kBlock)), 0);
+TEST_F(MusicPlayerTest, AVolumeChangeIsHeardFromTheNextFillOfAnySize) {
+  // A fill of a whole block (SDL's), of a millisecond or of a few samples (a
+  // sound server's top-ups): the volume set before it is the one heard in it.
+  for (size_t size : {size_t(kBlock), size_t(kRate / 1000), size_t(3)}) {
+    music::XmpMusicPlayer player;
+    player.Init();
+    player.SetVolume(255, 255, 255, 255);
+    ASSERT_EQ(Play(player, "song.mod"), pc::kMusicPlaying);
+    int full = Peak(audio_.Pull(20), 0, 20 * size_t(kBlock));
+    ASSERT_GT(full, 20);
+    player.SetVolume(128, 128, 128, 128);
+    EXPECT_NEAR(double(Peak(audio_.Pull(1, false, size), 0, size)) / full, 0.5, 0.05) << size << " samples";
+    player.SetVolume(0, 0, 0, 0);
+    EXPECT_EQ(Peak(audio_.Pull(1, false, size), 0, size), 0) << size << " samples";
+  }
+}
+
+TEST_F(MusicPlayerTest, FillsOfAnySizeCarryTheSongAsBlocksDo) {
+  std::vector<uint8_t> saw = modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw));
+  testing_support::WriteBytes("saw.mod", saw);
+  Rendering want = Render(saw, SoundBlasterOnce());
+  const size_t length = 40 * size_t(kBlock);
+  // Sizes that end a fill inside a block, across blocks, and inside libxmp's ticks.
+  for (size_t size : {size_t(1), size_t(7), size_t(kBlock - 1), size_t(kBlock), size_t(3 * kBlock + 1)}) {
+    music::XmpMusicPlayer player;
+    player.Init();
+    player.SetVolume(255, 255, 255, 255);
+    ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
+    std::vector<uint8_t> got = audio_.Pull(int((length + size - 1) / size), false, size);
+    ASSERT_GE(want.samples.size(), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.samples.begin())) << size << " samples a fill";
+  }
 }
 
 TEST_F(MusicPlayerTest, SetVolumeIsSafeWhileTheAudioThreadPlays) {

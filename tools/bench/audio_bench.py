@@ -131,6 +131,8 @@ def audio_rows(build, quick=False):
             notes += got_notes
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    notes.append("audio: titleshow plays through libpulse on pulseaudio and pipewire-pulse, and through SDL's "
+                 "PipeWire output (10 ms blocks) on pipewire-native")
     notes.append("audio: the sound's time is the null sink monitor's, stamped as parec's chunks arrive; the "
                  "picture's is the first poll of the X screen that shows a step (both a little late, not early)")
     return rows, notes

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "pc/heap.h"
@@ -11,6 +12,7 @@
 #include "pc/machine.h"
 #include "pc/music.h"
 #include "pc/run_control.h"
+#include "pc/sdl/pulse_audio.h"
 #include "pc/sdl/sdl_audio.h"
 #include "pc/sdl/sdl_machine.h"
 #include "pc/sdl/x11_lost_display.h"
@@ -51,12 +53,15 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   sdl::SdlMachine desktop(program.name, program.usesMouse);
   // Static: a lost display ends the program from the window's thread, with no way back here.
   static sdl::TerminalConsole console;
-  static sdl::SdlAudio audio;
+  static sdl::SdlAudio sdlAudio;
+  static sdl::PulseAudio serverAudio;
+  static AudioOut* audio = &sdlAudio;
+  if (program.music && UseSoundServer(std::getenv("SDL_AUDIODRIVER")) && serverAudio.Present()) audio = &serverAudio;
   sdl::InstallLostDisplayHandler(program.name, [] {
-    audio.Close();
+    audio->Close();
     console.Restore();
   });
-  machine = Machine{.video = &desktop, .host = &desktop, .console = &console, .audio = &audio, .music = program.music};
+  machine = Machine{.video = &desktop, .host = &desktop, .console = &console, .audio = audio, .music = program.music};
   heap.limit = program.heapLimit;
   keyboard.echoBreak = program.echoBreak;
   auto handover = HandoverFile();
@@ -70,7 +75,7 @@ int RunOnDesktop(const DesktopProgram& program, void (*body)()) {
   // Whatever way the program ended: no sound, no window, no captured pointer.
   if (machine.music) machine.music->Stop();
   ReleaseHeap();
-  audio.Close();
+  audio->Close();
   console.Restore();
   // Keys left unread wait for the next program, as in the BIOS buffer.
   if (handover) HandOverKeys(*handover);

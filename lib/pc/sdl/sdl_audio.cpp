@@ -40,6 +40,18 @@ bool WritesAFile(const char* driver) {
   return name == "disk" || name == "dummy";
 }
 
+// SDL's PipeWire output asks the graph for a quantum of one block, and the
+// sound is heard about a block and a half after it is asked for. Measured
+// with PipeWire 0.3.65 and a null sink, titleshow's fade was heard 22 to 26 ms
+// after the picture's steps with 20 ms blocks, 4.5 to 6 ms after with 10 ms
+// ones (with 2 to 7 gaps a run at 20 ms, none at 10 ms, on a machine with a
+// load of 5), and 5 ms blocks left gaps in every run. The cost is the wakes:
+// 0.8% of a core at 20 ms, 2.6% at 10 ms.
+int BlockFor(const char* driver, int blockSamples) {
+  std::string_view name = driver != nullptr ? driver : "";
+  return name == "pipewire" ? blockSamples / 2 : blockSamples;
+}
+
 }  // namespace
 
 bool SdlAudio::Present() {
@@ -66,7 +78,7 @@ bool SdlAudio::Open(int rate, int blockSamples, AudioFill fill) {
   // only in a signed format.
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
-  wanted.samples = static_cast<Uint16>(blockSamples);
+  wanted.samples = static_cast<Uint16>(BlockFor(SDL_GetCurrentAudioDriver(), blockSamples));
   wanted.callback = &SdlAudio::Callback;
   wanted.userdata = this;
   // SDL converts to whatever the host plays, so the rate and format stay ours.
