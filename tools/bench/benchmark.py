@@ -14,6 +14,10 @@ What is measured, and how:
 - The pixel is chosen from the data files: one whose brightest component is as bright as the picture has
   it (63 in the sample set) and the same in the pixels around it, so the smooth scaling of the window does
   not blend it. Its level (0..63) is read back from the shown value.
+- logoshow's fades are timed by the X server where it has the DAMAGE extension: each drawing that touches the
+  watched pixel sends an event with the server's time (ms), and the pixel is read after it (the request serials
+  tell which drawing a read saw). Polling, as for the other programs, times a change when the watcher gets its
+  turn in the same busy server, which adds its own jitter under load.
 - Fades: a fade step is one level of that component, so a fade-in from level 1 to level V takes V-1 steps
   and the time of 64 steps is (t(V) - t(1)) * 64 / (V-1); the fade-out likewise from V-1 down to 0.
 - logoshow's hold: from the last step of the fade-in (the full-brightness frame plus the 64-V steps that
@@ -385,6 +389,96 @@ class PixelWatch:
         return (self.last - self.first) / (self.samples - 1) * 1000
 
 
+class DamageEvent(ctypes.Structure):
+    """XDamageNotifyEvent, read from an XEvent: the server's time of a change to the screen's pixels."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),
+                ("level", ctypes.c_int), ("more", ctypes.c_int), ("timestamp", ctypes.c_ulong),
+                ("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                ("geometry", ctypes.c_short * 4)]
+
+
+class DamageWatch:
+    """The screen's changes where one pixel lies, timed by the X server itself: a DamageNotify event carries the
+    server's time (in ms) of each drawing that touched the root window or a window in it, so a change is timed
+    when the screen's pixels changed, not when a watcher polling through the same busy server got its turn. The
+    pixel is read after each change; the request serials tell which change a read saw. None where the server
+    has no DAMAGE extension."""
+
+    @staticmethod
+    def open(display_name, point):
+        path = ctypes.util.find_library("Xdamage")
+        if not path:
+            return None
+        watch = DamageWatch(display_name, point, ctypes.CDLL(path))
+        return watch if watch.event_base is not None else None
+
+    def __init__(self, display_name, point, damage):
+        self.client = XClient(display_name)
+        x = self.client.x
+        x.XNextRequest.restype = ctypes.c_ulong
+        x.XNextRequest.argtypes = [ctypes.c_void_p]
+        damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                 ctypes.POINTER(ctypes.c_int)]
+        damage.XDamageCreate.restype = ctypes.c_ulong
+        damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        self.event_base = None
+        if damage.XDamageQueryExtension(self.client.display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            self.event_base = event_base.value
+            damage.XDamageCreate(self.client.display, self.client.root, 0)  # each drawing reported raw
+            x.XSync(self.client.display, 0)
+        self.point = point
+        self.changes = []  # (server seconds, value)
+
+    def _damage_events(self):
+        """[(serial, server ms)] of the queued damage that covers the point."""
+        x, display = self.client.x, self.client.display
+        raw, found = XEvent(), []
+        event = DamageEvent.from_buffer(raw)
+        px, py = self.point or (-1, -1)
+        while x.XPending(display):
+            x.XNextEvent(display, ctypes.byref(raw))
+            if event.type == self.event_base and event.x <= px < event.x + event.width and \
+                    event.y <= py < event.y + event.height:
+                found.append((event.serial, event.timestamp))
+        return found
+
+    def run(self, child, timeout=RUN_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        fd = self.client.fd
+        unread = None  # server ms of the newest change not yet read
+        previous = -1
+        while time.monotonic() < deadline:
+            if unread is None:
+                if child.exited():
+                    break
+                select.select([fd], [], [], 0.05)
+                found = self._damage_events()
+                if not found:
+                    continue
+                unread = found[-1][1]
+            serial = self.client.x.XNextRequest(self.client.display)
+            value = self.client.pixel(*self.point)
+            seen, unread = unread, None
+            for event_serial, stamp in self._damage_events():
+                if event_serial < serial:
+                    seen = stamp  # drawn before the read: the value read is this change's
+                else:
+                    unread = stamp  # drawn after it: read again
+            if value == BACKGROUND:
+                value = None
+            if value != previous:
+                self.changes.append((seen / 1000.0, value))
+                previous = value
+
+    def shown(self):
+        return [(t, v) for t, v in self.changes if v is not None]
+
+    def close(self):
+        self.client.close()
+
+
 # --- logoshow's fades as seen on the screen ----------------------------------------------------------------
 
 FADE_SIZES = [  # (label, screen, fullscreen)
@@ -509,6 +603,13 @@ class Bench:
                     continue
                 results = [self.logo_run(screen, fullscreen, condition) for _ in range(runs)]
                 self.time_rows.append(time_row(label, condition, results))
+            if getattr(self, "fade_instrument", None) == "damage":
+                note = ("logoshow's fades are timed by the X server: the time of each DamageNotify at the watched pixel "
+                        "(ms), the pixel read after it")
+            else:
+                note = "logoshow's fades are timed by polling the watched pixel (the server has no DAMAGE extension)"
+            if note not in self.notes:
+                self.notes.append(note)
             if not self.quick:
                 # The path the renderer would take without the CPU path: what one frame costs there.
                 result = self.logo_run(screen, fullscreen, "quiet", draw="gpu")
@@ -543,18 +644,26 @@ class Bench:
             if draw:
                 env["QM_DRAW"] = draw
             client.drain()
+            # Made before the program starts, so that no change of the screen goes untimed.
+            damage = DamageWatch.open(server.display, None)
             child = Child(pin + [str(self.bin / "logoshow")], folder, env)
             try:
-                if fullscreen:
-                    watch = PixelWatch(client, "QUELMARDA - logoshow", child, (0, 0, *screen), (px, py))
+                geometry = (0, 0, *screen) if fullscreen else client.wait_map("QUELMARDA - logoshow", child)[2]
+                if damage:
+                    inside = window_point(geometry[2:], px, py)
+                    damage.point = (geometry[0] + inside[0], geometry[1] + inside[1])
+                    damage.run(child)
+                    watch = damage
                 else:
-                    mapped, _, geometry = client.wait_map("QUELMARDA - logoshow", child)
                     watch = PixelWatch(client, "QUELMARDA - logoshow", child, geometry, (px, py))
-                watch.run()
+                    watch.run()
+                    self.poll_ms.append(watch.interval_ms())
                 child.wait()
             finally:
                 child.kill()
-            self.poll_ms.append(watch.interval_ms())
+                if damage:
+                    damage.close()
+            self.fade_instrument = "damage" if damage else "polling"
             self.memory.setdefault("logoshow", child.max_rss_mib())
         finally:
             for burner in burners:
