@@ -556,6 +556,7 @@ class Bench:
         self.first_frame = {}
         self.time_rows = []
         self.frame_costs = []
+        self.fade_instrument = None  # how logoshow's fades were timed: "damage" or "polling"
 
     def close(self):
         self.client.close()
@@ -603,7 +604,7 @@ class Bench:
                     continue
                 results = [self.logo_run(screen, fullscreen, condition) for _ in range(runs)]
                 self.time_rows.append(time_row(label, condition, results))
-            if getattr(self, "fade_instrument", None) == "damage":
+            if self.fade_instrument == "damage":
                 note = ("logoshow's fades are timed by the X server: the time of each DamageNotify at the watched pixel "
                         "(ms), the pixel read after it")
             else:

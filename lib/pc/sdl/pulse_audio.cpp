@@ -68,6 +68,10 @@ bool WaitFor(pa_threaded_mainloop* loop, Done done, std::chrono::steady_clock::d
   return true;
 }
 
+std::string ServerProblem(pa_context* context) {
+  return std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context));
+}
+
 uint32_t BytesOf(int rate, int ms) { return uint32_t(rate) * uint32_t(ms) / 1000 * sizeof(int16_t); }
 
 }  // namespace
@@ -139,10 +143,10 @@ bool PulseAudio::Present() {
         kConnectWait);
     ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
     if (ready) AskServerName();
-    if (!ready) problem_ = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
+    if (!ready) problem_ = ServerProblem(context_);
     pa_threaded_mainloop_unlock(loop_);
   } else {
-    problem_ = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
+    problem_ = ServerProblem(context_);
   }
   if (!ready) Disconnect();
   return ready;
@@ -178,13 +182,13 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
   pa_threaded_mainloop_lock(loop_);
   fill_ = std::move(fill);
   closing_ = false;
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_S16NE;
-  spec.rate = uint32_t(rate);
-  spec.channels = 1;
+  pa_sample_spec format{};
+  format.format = PA_SAMPLE_S16NE;
+  format.rate = uint32_t(rate);
+  format.channels = 1;
   pa_proplist* properties = pa_proplist_new();
   pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "game");
-  stream_ = pa_stream_new_with_proplist(context_, "Music", &spec, nullptr, properties);
+  stream_ = pa_stream_new_with_proplist(context_, "Music", &format, nullptr, properties);
   pa_proplist_free(properties);
   bool ready = false;
   if (stream_ != nullptr) {
@@ -208,7 +212,7 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
       ready = pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
     if (!ready) {
-      problem_ = std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
+      problem_ = ServerProblem(context_);
       pa_stream_set_write_callback(stream_, nullptr, nullptr);
       pa_stream_disconnect(stream_);
       pa_stream_unref(stream_);

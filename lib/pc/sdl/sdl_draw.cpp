@@ -170,18 +170,27 @@ void SdlMachine::DrawOnCpu(const Frame& frame) {
   }
 }
 
+uint32_t* SdlMachine::NextX11Picture(bool& resized, int& pitch) {
+  int w, h;
+  SDL_GetWindowSizeInPixels(win_.window, &w, &h);
+  resized = w != win_.surfaceW || h != win_.surfaceH;
+  if (resized) PlacePicture(w, h);
+  uint32_t* pixels = NextX11Buffer(win_.x11, win_.rect.w, win_.rect.h, pitch);
+  if (!pixels) {
+    // The server would not share the memory after all: the window's own surface serves.
+    CloseX11Frames(win_.x11);
+    win_.x11 = nullptr;
+    win_.surface = nullptr;
+  }
+  return pixels;
+}
+
 bool SdlMachine::DrawBlackOnX11() {
   // Both buffers are made at the window's size here, before the program's
   // first frame: the first steps of a fade are not held up by making them.
-  int w, h;
-  SDL_GetWindowSizeInPixels(win_.window, &w, &h);
-  PlacePicture(w, h);
+  bool resized;
   int pitch;
-  if (!NextX11Buffer(win_.x11, win_.rect.w, win_.rect.h, pitch)) {
-    CloseX11Frames(win_.x11);
-    win_.x11 = nullptr;
-    return false;
-  }
+  if (!NextX11Picture(resized, pitch)) return false;
   ShowX11Buffer(win_.x11, win_.rect.x, win_.rect.y, true);  // the buffers start black
   // The program goes on once the server has drawn the black: its first
   // frames do not queue behind clearing a whole 4K screen.
@@ -190,19 +199,10 @@ bool SdlMachine::DrawBlackOnX11() {
 }
 
 bool SdlMachine::DrawOnX11(const Frame& frame) {
-  int w, h;
-  SDL_GetWindowSizeInPixels(win_.window, &w, &h);
-  const bool resized = w != win_.surfaceW || h != win_.surfaceH;
-  if (resized) PlacePicture(w, h);
+  bool resized;
   int pitch;
-  uint32_t* pixels = NextX11Buffer(win_.x11, win_.rect.w, win_.rect.h, pitch);
-  if (!pixels) {
-    // The server would not share the memory after all: the window's own surface serves.
-    CloseX11Frames(win_.x11);
-    win_.x11 = nullptr;
-    win_.surface = nullptr;
-    return false;
-  }
+  uint32_t* pixels = NextX11Picture(resized, pitch);
+  if (!pixels) return false;
   std::array<uint32_t, kDacColours> colours;
   for (int c = 0; c < kDacColours; ++c) colours[c] = X11Pixel(win_.x11, frame.dac.Rgb(c));
   ScalePicture(win_.scaler, frame.memory, colours, pixels, pitch);

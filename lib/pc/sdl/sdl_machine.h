@@ -126,6 +126,10 @@ class SdlMachine final : public Video, public Host {
   void PlacePicture(int w, int h);
   void DrawOnGpu(const Frame& frame);
   void DrawOnCpu(const Frame& frame);
+  // The X11 buffer for the next picture, placed anew if the window's size
+  // changed; null where the server will not share memory after all (the
+  // window's surface serves from then on).
+  uint32_t* NextX11Picture(bool& resized, int& pitch);
   // False where the server will not share memory after all: the surface serves.
   bool DrawBlackOnX11();
   bool DrawOnX11(const Frame& frame);
