@@ -516,6 +516,25 @@ def fades_seen(seen):
             "shown_in": top - rise + 1, "shown_out": end - fall + 1}
 
 
+def cpu_times():
+    """(stolen, all) of the machine's CPU time so far, in clock ticks: a virtual machine's host may run other
+    guests on its cores, and time it takes away shows as steal. None where /proc/stat says nothing of it."""
+    try:
+        fields = Path("/proc/stat").read_text().split("\n", 1)[0].split()[1:]
+    except OSError:
+        return None
+    if len(fields) < 8:
+        return None
+    ticks = [int(f) for f in fields[:8]]
+    return ticks[7], sum(ticks)
+
+
+def stolen_share(before, after):
+    if before is None or after is None or after[1] <= before[1]:
+        return float("nan")
+    return (after[0] - before[0]) / (after[1] - before[1])
+
+
 def time_row(label, condition, results):
     fade_ideal = FADE_STEPS / REFRESH_HZ
     hold_ideal = 36 * TICK
@@ -533,7 +552,8 @@ def time_row(label, condition, results):
             f"{mean('fade_out') * 1000:.1f} ms ({ratios[1]:.4f})", f"{mean('hold') / TICK:.2f} ticks ({ratios[2]:.4f})",
             f"{shown_in} / {FADE_STEPS - shown_in}", f"{shown_out} / {FADE_STEPS - shown_out}",
             f"{statistics.median(r['cpu_ms'] for r in results):.2f} ms ({results[0]['path']})",
-            f"{statistics.median(r['wall_ms'] for r in results):.2f} ms", yes_no(meets))
+            f"{statistics.median(r['wall_ms'] for r in results):.2f} ms",
+            f"{max(r['stolen'] for r in results) * 100:.0f}%", yes_no(meets))
 
 
 # --- the measurements --------------------------------------------------------------------------------------
@@ -556,6 +576,7 @@ class Bench:
         self.first_frame = {}
         self.time_rows = []
         self.frame_costs = []
+        self.wake_lines = []  # how late the machine wakes a thread that asked for a time, per condition
         self.fade_instrument = None  # how logoshow's fades were timed: "damage" or "polling"
 
     def close(self):
@@ -592,6 +613,32 @@ class Bench:
         watch = PixelWatch(self.client, title, child, geometry, picture_xy)
         watch.maps.append((mapped, None))
         return watch
+
+    # How late the machine itself wakes a sleeping thread, quiet and with every core busy: no program on it can
+    # keep time better than this.
+    def wake_floor(self):
+        probe = self.bin / "wake_probe"
+        if not probe.exists():
+            self.notes.append("the machine's wake-up delays were not measured: no wake_probe in the build")
+            return
+        seconds = 2 if self.quick else 10
+        for condition in ["quiet", "all cores busy"]:
+            burners = []
+            if condition == "all cores busy":
+                burners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in os.sched_getaffinity(0)]
+            before = cpu_times()
+            try:
+                out = subprocess.run([str(probe), str(seconds)], capture_output=True, text=True, check=True,
+                                     timeout=seconds + 30).stdout.split()
+            finally:
+                for burner in burners:
+                    burner.kill()
+                    burner.wait()
+            stolen = stolen_share(before, cpu_times())
+            worst, p999, late_per_minute = (float(v) for v in out[:3])
+            self.wake_lines.append(f"{condition}: worst {worst:.1f} ms, 99.9% within {p999:.1f} ms, "
+                                   f"{late_per_minute:.1f} wakes a minute a core later than 9 ms; "
+                                   f"host's steal {stolen * 100:.0f}%")
 
     # logoshow's fades and hold at every screen size, on a quiet machine, on two cores and with every core busy.
     def vga_time(self):
@@ -645,6 +692,7 @@ class Bench:
             if draw:
                 env["QM_DRAW"] = draw
             client.drain()
+            times_before = cpu_times()
             # Made before the program starts, so that no change of the screen goes untimed.
             damage = DamageWatch.open(server.display, None)
             child = Child(pin + [str(self.bin / "logoshow")], folder, env)
@@ -660,6 +708,7 @@ class Bench:
                     watch.run()
                     self.poll_ms.append(watch.interval_ms())
                 child.wait()
+                stolen = stolen_share(times_before, cpu_times())
             finally:
                 child.kill()
                 if damage:
@@ -676,7 +725,7 @@ class Bench:
         stats = dict(line.split(" ", 1) for line in frame_log.read_text().splitlines())
         frames = max(int(stats["frames"]), 1)
         result.update(path=stats["path"], cpu_ms=float(stats["cpu_seconds"]) * 1000 / frames,
-                      wall_ms=float(stats["wall_seconds"]) * 1000 / frames)
+                      wall_ms=float(stats["wall_seconds"]) * 1000 / frames, stolen=stolen)
         return result
 
     # titleshow: the two waits, CPU while the music plays, peak memory.
@@ -965,6 +1014,7 @@ def main():
     load_before = os.getloadavg()[0]
     bench = Bench(build, args.quick, bare)
     try:
+        bench.attempt("wake-up delays", bench.wake_floor)
         bench.attempt("VGA time", bench.vga_time)
         bench.attempt("titleshow", bench.titleshow)
         bench.attempt("soundsetup", bench.soundsetup)
@@ -986,13 +1036,21 @@ def main():
     print()
     print("logoshow, window to end: each fade 64 refreshes (913.2 ms), the hold 36 ticks (1977.3 ms); goal: every "
           "ratio within 1% (the worst run's ratio in brackets); frames shown / dropped of the 64 steps; what one "
-          "frame costs to draw (process CPU, and wall time on the drawing thread)")
+          "frame costs to draw (process CPU, and wall time on the drawing thread); the share of the machine's CPU "
+          "time its host took for other guests (steal) in the worst run")
     print()
     print("| screen | machine | fade-in | fade-out | hold | fade-in frames | fade-out frames | CPU a frame | "
-          "draw time a frame | meets goal |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+          "draw time a frame | host's steal | meets goal |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for row in bench.time_rows:
         print("| " + " | ".join(row) + " |")
+    if bench.wake_lines:
+        print()
+        print("The machine's own floor: one thread a core asks to be woken every millisecond (tools/bench/"
+              "wake_probe); 1% of a fade is 9 ms, and a frame whose thread wakes later reaches the screen later:")
+        print()
+        for line in bench.wake_lines:
+            print(f"- {line}")
     if bench.frame_costs:
         print()
         print("One frame on the renderer's own path (QM_DRAW=gpu: Mesa's software OpenGL here), for comparison:")
