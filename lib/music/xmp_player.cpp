@@ -37,10 +37,13 @@ constexpr int kRestBlocksBeforeClose = 2;
 constexpr int kVolumeReadsPerSecond = 1000;  // 1 ms
 // A change of the picture reaches the screen about this long after the
 // program makes it (the window's thread draws the frame and the X server
-// shows it; measured 25 to 30 ms with Xvfb and software OpenGL), so a volume
-// change is to be heard this long after the call, in step with the picture,
-// where the output can place it (one that queues much).
-constexpr auto kPictureDelay = std::chrono::milliseconds(25);
+// shows it), so a volume change is to be heard this long after the call, in
+// step with the picture, where the output can place it (one that queues
+// much). Measured with Xvfb and software OpenGL: placed at once, the fade was
+// heard 24 ms before the picture on PulseAudio; at 22 ms, 0 to 1.5 ms after
+// it (on PipeWire's PulseAudio server 4 to 4.5 ms after, whose timing is
+// rougher).
+constexpr auto kPictureDelay = std::chrono::milliseconds(22);
 
 uint32_t PackVolumes(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
   return uint32_t(ch1) | uint32_t(ch2) << 8 | uint32_t(ch3) << 16 | uint32_t(ch4) << 24;

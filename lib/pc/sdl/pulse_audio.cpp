@@ -22,15 +22,16 @@ namespace {
 // stalls, and top-ups few. Measured with titleshow's music recorded from a
 // null sink's monitor (PulseAudio 16, PipeWire 0.3.65's PulseAudio server):
 //   30 ms (PipeWire 20 ms) and 5 ms top-ups, no requeue: 5 gaps of silence a
-//   minute on PulseAudio with stress-ng on all 15 cores; the loop's thread
-//   woke 200 to 380 times a second, titleshow used 1.8 to 2.6% of a core;
-//   200 ms, 95 ms top-ups, 5 ms in the server: no gap on PulseAudio with all
-//   cores busy, titleshow 0.2 to 0.5% of a core and about 50 switches a
-//   second for all its threads, the fade 2 to 5.5 ms after the picture;
-//   on PipeWire the fade 3.5 to 6 ms before the picture, and gaps of one
-//   graph period with all cores busy with this or the old buffer alike, as
-//   pacat's plain tone has there (none on PulseAudio): the server's, not the
-//   stream's.
+//   minute on PulseAudio with stress-ng on all 15 cores; titleshow used 1.2
+//   to 1.5% of a core on PulseAudio, 2.0 to 2.3% on PipeWire, with 165 and
+//   300 context switches a second for all its threads; on PipeWire 2 to 11
+//   gaps a run even on a quiet machine;
+//   200 ms, 95 ms top-ups, 5 ms in the server: no gap on PulseAudio in 7
+//   runs with all cores busy, titleshow 0.3 to 0.5% of a core and about 50
+//   switches a second on both servers; on PipeWire 0 or 1 gap a quiet run.
+//   With all cores busy PipeWire leaves gaps of one graph period, 60 a
+//   minute with this buffer or the old one, as pacat's plain tone has there
+//   (none on PulseAudio): the server's, not the stream's.
 // Written over what the server has passed on, PulseAudio rewinds its sink,
 // and the rewound stream ends a few samples out of place (the fade's level
 // then no longer fitted the music), so a requeue starts after it.
