@@ -18,13 +18,11 @@ constexpr int kXmpFullChannel = 100;
 // The fade from the last sample of the song to rest, so the end does not click.
 constexpr int kDeclickPerSecond = 250;  // 4 ms
 
-int Loudest(const ChannelVolumes& volumes) { return *std::max_element(volumes.begin(), volumes.end()); }
-
 // The loudest channel is applied exactly by scaling the mixed signal (see
-// RenderBlock); the others keep their ratio to it through libxmp's channel
+// DeviceLevel); the others keep their ratio to it through libxmp's channel
 // volumes, which is exact when all four are equal (every channel at 100 %).
 void SetChannelRatios(Renderer& renderer, const ChannelVolumes& volumes) {
-  int loudest = Loudest(volumes);
+  int loudest = LoudestVolume(volumes);
   for (int ch = 0; ch < kChannels; ch++) {
     int percent = loudest == 0 ? kXmpFullChannel : (volumes[ch] * kXmpFullChannel + loudest / 2) / loudest;
     if (percent != renderer.channelPercent[ch]) {
@@ -123,11 +121,10 @@ uint16_t StartRenderer(Renderer& renderer, std::span<const uint8_t> moduleFile, 
   }
 }
 
-size_t RenderBlock(Renderer& renderer, const ChannelVolumes& volumes, std::span<uint8_t> out) {
+size_t RenderMix(Renderer& renderer, const ChannelVolumes& volumes, std::span<int16_t> mix) {
   if (!renderer.ended) SetChannelRatios(renderer, volumes);
-  int32_t loudest = Loudest(volumes);
   size_t filled = 0;
-  while (filled < out.size()) {
+  while (filled < mix.size()) {
     if (renderer.pendingNext == renderer.pending.size()) {
       if (renderer.ended) break;
       NextTick(renderer);
@@ -135,10 +132,29 @@ size_t RenderBlock(Renderer& renderer, const ChannelVolumes& volumes, std::span<
     }
     int16_t sample = renderer.pending[renderer.pendingNext++];
     if (!renderer.ended) renderer.lastSample = sample;
-    out[filled++] = DeviceSample(renderer.output, sample * loudest / 256);
+    mix[filled++] = sample;
   }
-  std::fill(out.begin() + long(filled), out.end(), DeviceSample(renderer.output, 0));
+  std::fill(mix.begin() + long(filled), mix.end(), int16_t{0});
   return filled;
+}
+
+uint8_t DeviceLevel(const Renderer& renderer, int16_t mix, int loudestVolume) {
+  return DeviceSample(renderer.output, int32_t{mix} * loudestVolume / 256);
+}
+
+int LoudestVolume(const ChannelVolumes& volumes) { return *std::max_element(volumes.begin(), volumes.end()); }
+
+size_t RenderBlock(Renderer& renderer, const ChannelVolumes& volumes, std::span<uint8_t> out) {
+  int loudest = LoudestVolume(volumes);
+  std::array<int16_t, 256> mix;
+  size_t song = 0;
+  for (size_t done = 0; done < out.size();) {
+    size_t n = std::min(mix.size(), out.size() - done);
+    song += RenderMix(renderer, volumes, std::span<int16_t>(mix.data(), n));
+    for (size_t i = 0; i < n; i++) out[done + i] = DeviceLevel(renderer, mix[i], loudest);
+    done += n;
+  }
+  return song;
 }
 
 bool SongOver(const Renderer& renderer) { return renderer.ended && renderer.pendingNext == renderer.pending.size(); }

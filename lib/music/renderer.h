@@ -63,6 +63,14 @@ uint16_t StartRenderer(Renderer& renderer, std::span<const uint8_t> moduleFile, 
 // of them still belong to the song; the rest is silence (128).
 size_t RenderBlock(Renderer& renderer, const ChannelVolumes& volumes, std::span<uint8_t> out);
 
+// RenderBlock in two halves, for a player that keeps the mix to scale it
+// again: the next samples mixed with the channels' ratios to the loudest of
+// `volumes` but not yet at its level (the rest after the song is 0), then one
+// such sample at the loudest channel's volume as the device makes it.
+size_t RenderMix(Renderer& renderer, const ChannelVolumes& volumes, std::span<int16_t> mix);
+uint8_t DeviceLevel(const Renderer& renderer, int16_t mix, int loudestVolume);
+int LoudestVolume(const ChannelVolumes& volumes);
+
 // The song is over and only silence follows.
 bool SongOver(const Renderer& renderer);
 

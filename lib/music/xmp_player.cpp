@@ -35,6 +35,15 @@ constexpr int kRestBlocksBeforeClose = 2;
 // The volumes are taken afresh this often within a fill, so that a change is
 // heard at its time in the host's stream and not at the next block's edge.
 constexpr int kVolumeReadsPerSecond = 1000;  // 1 ms
+// A change of the picture reaches the screen about this long after the
+// program makes it (the window's thread draws the frame and the X server
+// shows it), so a volume change is to be heard this long after the call, in
+// step with the picture, where the output can place it (one that queues
+// much). Measured with Xvfb and software OpenGL: placed at once, the fade was
+// heard 24 ms before the picture on PulseAudio; at 22 ms, 0 to 1.5 ms after
+// it (on PipeWire's PulseAudio server 4 to 4.5 ms after, whose timing is
+// rougher).
+constexpr auto kPictureDelay = std::chrono::milliseconds(22);
 
 uint32_t PackVolumes(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
   return uint32_t(ch1) | uint32_t(ch2) << 8 | uint32_t(ch3) << 16 | uint32_t(ch4) << 24;
@@ -53,15 +62,26 @@ void SayNoOutput(const std::string& why) {
 
 }  // namespace
 
-// What the audio thread works on while the output is open.
+// One sample handed to the host, as a refill needs it: the mix before the
+// volume, and what the join of a skip added to it.
+struct Queued {
+  int16_t mix = 0;
+  int32_t splice = 0;
+};
+
+// What the audio thread works on while the output is open. A refill works on
+// it too, from the program's thread, but never at the same time as a fill.
 struct HostStream {
   Renderer* renderer = nullptr;
   const std::atomic<uint32_t>* volumes = nullptr;
   StreamClock clock;
-  std::vector<uint8_t> deviceSamples;  // one block, so the audio thread never allocates
+  std::vector<int16_t> mixSamples;  // one block, so the audio thread never allocates
+  int64_t written = 0;              // samples handed to the host
+  // The last samples handed over, at written % size, for a refill.
+  std::vector<Queued> history;
   std::atomic<bool> stopping{false};
   int stopFadeSamples = 1;
-  int stopFadeLeft = -1;  // samples of the stop's fade still to come; -1 before it
+  int64_t stopFadeFrom = -1;            // the host's sample where the stop's fade begins; -1 before it
   std::atomic<int64_t> restSamples{0};  // handed over after the fade
   size_t volumeGrain = 1;               // samples between two reads of the volumes
   // A skip joins two places of the song: the step between them is spread
@@ -78,10 +98,27 @@ namespace {
 // Renders `count` samples of the music and drops them.
 void SkipMusic(HostStream& stream, const ChannelVolumes& volumes, int64_t count) {
   while (count > 0) {
-    size_t n = size_t(std::min<int64_t>(count, int64_t(stream.deviceSamples.size())));
-    RenderBlock(*stream.renderer, volumes, std::span<uint8_t>(stream.deviceSamples.data(), n));
+    size_t n = size_t(std::min<int64_t>(count, int64_t(stream.mixSamples.size())));
+    RenderMix(*stream.renderer, volumes, std::span<int16_t>(stream.mixSamples.data(), n));
     count -= int64_t(n);
   }
+}
+
+// The host's sample `index` as it is to be heard now: fills and refills make
+// it alike, so a refill at the volume a fill had gives the same samples.
+int16_t HostSampleAt(const HostStream& stream, const Queued& queued, int loudest, int64_t index) {
+  int32_t sample = HostSample(DeviceLevel(*stream.renderer, queued.mix, loudest)) + queued.splice;
+  if (stream.stopFadeFrom >= 0 && index >= stream.stopFadeFrom) {
+    int64_t left = std::max<int64_t>(0, stream.stopFadeSamples - (index - stream.stopFadeFrom));
+    sample = int32_t(sample * left / stream.stopFadeSamples);
+  }
+  return int16_t(std::clamp<int32_t>(sample, INT16_MIN, INT16_MAX));
+}
+
+void NoteRest(HostStream& stream) {
+  if (stream.stopFadeFrom < 0) return;
+  int64_t rest = std::max<int64_t>(0, stream.written - (stream.stopFadeFrom + stream.stopFadeSamples));
+  stream.restSamples.store(rest, std::memory_order_release);
 }
 
 void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock::time_point heardAt) {
@@ -91,37 +128,58 @@ void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock:
     Taken(stream.clock, missed);
     stream.spliceStarting = true;
   }
-  if (stream.stopping.load(std::memory_order_acquire) && stream.stopFadeLeft < 0) {
-    stream.stopFadeLeft = stream.stopFadeSamples;
+  if (stream.stopping.load(std::memory_order_acquire) && stream.stopFadeFrom < 0) {
+    stream.stopFadeFrom = stream.written;
   }
   size_t done = 0;
   while (done < block.size()) {
-    size_t n = std::min({block.size() - done, stream.deviceSamples.size(), stream.volumeGrain});
+    size_t n = std::min({block.size() - done, stream.mixSamples.size(), stream.volumeGrain});
     ChannelVolumes volumes = UnpackVolumes(stream.volumes->load(std::memory_order_acquire));
-    std::span<uint8_t> device(stream.deviceSamples.data(), n);
-    RenderBlock(*stream.renderer, volumes, device);
+    int loudest = LoudestVolume(volumes);
+    RenderMix(*stream.renderer, volumes, std::span<int16_t>(stream.mixSamples.data(), n));
     for (size_t i = 0; i < n; i++) {
-      int32_t sample = HostSample(device[i]);
+      Queued queued{stream.mixSamples[i], 0};
       if (stream.spliceStarting) {
         stream.spliceStarting = false;
-        stream.spliceOffset = stream.lastSample - sample;
+        stream.spliceOffset = stream.lastSample - HostSample(DeviceLevel(*stream.renderer, queued.mix, loudest));
         stream.spliceLeft = stream.spliceSamples;
       }
       if (stream.spliceLeft > 0) {
-        sample += stream.spliceOffset * stream.spliceLeft / stream.spliceSamples;
+        queued.splice = stream.spliceOffset * stream.spliceLeft / stream.spliceSamples;
         stream.spliceLeft--;
       }
-      if (stream.stopFadeLeft >= 0) {
-        sample = sample * stream.stopFadeLeft / stream.stopFadeSamples;
-        if (stream.stopFadeLeft > 0) stream.stopFadeLeft--;
-      }
-      block[done + i] = int16_t(std::clamp<int32_t>(sample, INT16_MIN, INT16_MAX));
-      stream.lastSample = block[done + i];
+      int16_t sample = HostSampleAt(stream, queued, loudest, stream.written);
+      stream.history[size_t(stream.written) % stream.history.size()] = queued;
+      stream.written++;
+      block[done + i] = sample;
+      stream.lastSample = sample;
     }
     done += n;
   }
   Taken(stream.clock, int64_t(block.size()));
-  if (stream.stopFadeLeft == 0) stream.restSamples.fetch_add(int64_t(block.size()), std::memory_order_release);
+  NoteRest(stream);
+}
+
+// Redoes what the host holds from its sample `first` on at the volumes (and
+// the stop) as they are now. Only the loudest channel's volume is applied
+// again: the channels' ratios were mixed in by libxmp and change from the
+// next fill on.
+size_t RefillHostBlock(HostStream& stream, std::span<int16_t> block, int64_t first) {
+  int64_t oldest = std::max<int64_t>(0, stream.written - int64_t(stream.history.size()));
+  size_t kept = size_t(std::clamp<int64_t>(oldest - first, 0, int64_t(block.size())));
+  int64_t from = first + int64_t(kept);
+  if (stream.stopping.load(std::memory_order_acquire) && (stream.stopFadeFrom < 0 || stream.stopFadeFrom > from)) {
+    stream.stopFadeFrom = from;
+  }
+  int loudest = LoudestVolume(UnpackVolumes(stream.volumes->load(std::memory_order_acquire)));
+  for (size_t i = kept; i < block.size(); i++) {
+    int64_t index = first + int64_t(i);
+    Queued queued = index < stream.written ? stream.history[size_t(index) % stream.history.size()] : Queued{};
+    block[i] = HostSampleAt(stream, queued, loudest, index);
+  }
+  if (!block.empty() && first + int64_t(block.size()) == stream.written) stream.lastSample = block.back();
+  NoteRest(stream);
+  return kept;
 }
 
 }  // namespace
@@ -135,8 +193,18 @@ void XmpMusicPlayer::Init() {
 }
 
 void XmpMusicPlayer::SetVolume(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
-  // Read by the audio thread within a millisecond of its stream.
-  volumes_.store(PackVolumes(ch1, ch2, ch3, ch4), std::memory_order_release);
+  // Read by the audio thread within a millisecond of its stream; what an
+  // output holds queued already is redone at the new volume.
+  uint32_t packed = PackVolumes(ch1, ch2, ch3, ch4);
+  if (volumes_.exchange(packed, std::memory_order_acq_rel) != packed && audio_) {
+    Requeue(pc::AudioClock::now() + kPictureDelay);
+  }
+}
+
+void XmpMusicPlayer::Requeue(pc::AudioClock::time_point from) {
+  HostStream* playing = stream_.get();
+  auto refill = [playing](std::span<int16_t> block, int64_t first) { return RefillHostBlock(*playing, block, first); };
+  audio_->Requeue(refill, from);
 }
 
 void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, uint16_t ignoreVolumeSlides,
@@ -175,7 +243,8 @@ void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, u
   }
   int blockSamples = BlockSamples(settings.mixRate);
   try {
-    stream->deviceSamples.resize(size_t(blockSamples));
+    stream->mixSamples.resize(size_t(blockSamples));
+    stream->history.resize(size_t(int64_t{settings.mixRate} * pc::kMostRefillMs / 1000));
   } catch (const std::bad_alloc&) {
     return;  // as an output that does not open: the music plays silently
   }
@@ -202,8 +271,9 @@ void XmpMusicPlayer::Stop() {
   if (!Playing()) return;
   if (audio_) {
     stream_->stopping.store(true, std::memory_order_release);
+    Requeue(pc::AudioClock::now());  // the fade, at once where an output holds much
     auto deadline = pc::AudioClock::now() + kStopFadeWait;
-    int64_t rest = int64_t{kRestBlocksBeforeClose} * int64_t(stream_->deviceSamples.size());
+    int64_t rest = int64_t{kRestBlocksBeforeClose} * int64_t(stream_->mixSamples.size());
     while (stream_->restSamples.load(std::memory_order_acquire) < rest &&
            pc::AudioClock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

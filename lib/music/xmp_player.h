@@ -8,11 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "pc/audio.h"
 #include "pc/music.h"
-
-namespace pc {
-struct AudioOut;
-}
 
 namespace music {
 
@@ -31,6 +28,10 @@ struct HostStream;
 //   time is skipped, so the sound never falls behind the picture.
 // - Stop fades the last few milliseconds to rest before it closes the output,
 //   so a stop in the middle of the music does not click.
+// - A volume change and Stop are heard at once: an output that queues much
+//   has what is queued redone (pc::AudioOut::Requeue). Only the loudest
+//   channel's volume reaches what is queued; a change of the channels'
+//   ratios to it (unequal volumes) is heard from the next fill.
 // - mixRate: clamped to libxmp's 4000..49170.
 // - endMode 2: the order list once, then silence until Stop. Any other value:
 //   the song loops as libxmp plays it. Formats other than a 4-channel MOD play
@@ -53,6 +54,8 @@ class XmpMusicPlayer final : public pc::MusicPlayer {
   bool Playing() const { return renderer_ != nullptr; }
 
  private:
+  void Requeue(pc::AudioClock::time_point from);  // while audio_ is open
+
   // The four volumes in one word, so the audio thread reads them whole without a lock.
   std::atomic<uint32_t> volumes_{0};
   bool audioPresent_ = false;

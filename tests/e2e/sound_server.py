@@ -87,21 +87,28 @@ class SoundServer:
     def check_clean_playback(self, seconds=1.5):
         """A plain tone played by pacat with a generous buffer must come back without a gap: a server
         that drops sound by itself here cannot judge a program. The reason when it does not."""
-        recording = self.record()
-        t = np.arange(int(RECORD_RATE * seconds)) / RECORD_RATE
-        tone = (8000 * np.sin(2 * np.pi * 441 * t) + 4000).astype("<i2").tobytes()  # never 0: no gap of its own
-        subprocess.run(["pacat", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}", "--latency-msec=100",
-                        "--raw"], input=tone, env=self.env(), capture_output=True, timeout=30)
-        time.sleep(0.3)
-        samples = recording.stop()
-        audible = np.flatnonzero(samples)
-        if not len(audible):
+        gaps = self.tone_gaps(seconds)
+        if gaps is None:
             return "a tone played with pacat was not heard"
-        gaps = silent_stretches(samples[audible[0]:audible[-1]], min_ms=1.0)
         if gaps:
             where = ", ".join(f"{at / RECORD_RATE:.2f} s" for at, _ in gaps[:4])
             return f"a tone played with pacat came back with {len(gaps)} gaps of silence (at {where})"
         return None
+
+    def tone_gaps(self, seconds):
+        """The gaps of silence (as silent_stretches gives them) in a plain tone that pacat plays with
+        a 100 ms buffer, as recorded; None when nothing was heard."""
+        recording = self.record()
+        t = np.arange(int(RECORD_RATE * seconds)) / RECORD_RATE
+        tone = (8000 * np.sin(2 * np.pi * 441 * t) + 4000).astype("<i2").tobytes()  # never 0: no gap of its own
+        subprocess.run(["pacat", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}", "--latency-msec=100",
+                        "--raw"], input=tone, env=self.env(), capture_output=True, timeout=30 + seconds)
+        time.sleep(0.3)
+        samples = recording.stop()
+        audible = np.flatnonzero(samples)
+        if not len(audible):
+            return None
+        return silent_stretches(samples[audible[0]:audible[-1]], min_ms=1.0)
 
     def record(self, latency_ms=20):
         return Recording(self, latency_ms)
@@ -437,6 +444,7 @@ class TitleRun:
         run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})),
                       command=command)
         self.cpu = []  # (monotonic seconds, CPU seconds so far)
+        self.switches = []  # (monotonic seconds, context switches of all its threads so far)
         sampling = threading.Thread(target=self._sample_cpu, args=(run.proc,), daemon=True)
         sampling.start()
         self.streams = ""  # what the server said of the playing streams, once there was one
@@ -474,13 +482,35 @@ class TitleRun:
             try:
                 fields = Path(f"/proc/{proc.pid}/stat").read_text().rsplit(")", 1)[1].split()
                 self.cpu.append((time.monotonic(), (int(fields[11]) + int(fields[12])) / ticks))
+                self.switches.append((time.monotonic(), _context_switches(proc.pid)))
             except (OSError, IndexError, ValueError):
                 pass
             time.sleep(0.05)
 
     def cpu_share(self, start, end):
         """CPU time over wall time between two monotonic times."""
-        inside = [(t, c) for t, c in self.cpu if start <= t <= end]
-        if len(inside) < 2:
-            return None
-        return (inside[-1][1] - inside[0][1]) / (inside[-1][0] - inside[0][0])
+        return _rate(self.cpu, start, end)
+
+    def wakes_per_second(self, start, end):
+        """Context switches of all its threads a second between two monotonic times: how often it
+        wakes (a switch away from a thread that sleeps, and one that is taken off the CPU)."""
+        return _rate(self.switches, start, end)
+
+
+def _rate(samples, start, end):
+    inside = [(t, c) for t, c in samples if start <= t <= end]
+    if len(inside) < 2:
+        return None
+    return (inside[-1][1] - inside[0][1]) / (inside[-1][0] - inside[0][0])
+
+
+def _context_switches(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            for line in Path(f"/proc/{pid}/task/{task}/status").read_text().splitlines():
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    total += int(line.split()[1])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total

@@ -43,6 +43,20 @@ struct FakeAudio : pc::AudioOut {
     fill = std::move(f);
     return true;
   }
+  // As a sound server's output when `queues`: what was filled stays queued,
+  // and Requeue has it redone from sample `refillFrom` on.
+  bool queues = false;
+  int64_t refillFrom = 0;
+  std::vector<int16_t> queue;
+  int requeues = 0;
+  size_t kept = 0;
+  void Requeue(const pc::AudioRefill& refill, pc::AudioClock::time_point) override {
+    std::lock_guard lock(mutex);
+    if (!queues || !fill) return;
+    requeues++;
+    std::span<int16_t> queued(queue.data() + refillFrom, queue.size() - size_t(refillFrom));
+    kept = refill(queued, refillFrom);
+  }
   // As SDL's: once Close returns, fill has returned for the last time.
   void Close() override {
     std::lock_guard lock(mutex);
@@ -62,6 +76,7 @@ struct FakeAudio : pc::AudioOut {
       fill(block, now);
       now += std::chrono::microseconds(int64_t(block.size()) * 1000000 / rate);
       out.insert(out.end(), block.begin(), block.end());
+      queue.insert(queue.end(), block.begin(), block.end());
     }
     return out;
   }
@@ -80,6 +95,12 @@ struct FakeAudio : pc::AudioOut {
   // A stall of the host: nothing is asked for meanwhile.
   void Stall(std::chrono::milliseconds stall) { now += stall; }
 };
+
+std::vector<uint8_t> Levels(const std::vector<int16_t>& host, size_t from, size_t to) {
+  std::vector<uint8_t> out;
+  for (size_t i = from; i < to; i++) out.push_back(uint8_t(host[i] / 256 + 128));
+  return out;
+}
 
 size_t OpenFileCount() {
   size_t count = 0;
@@ -429,6 +450,100 @@ TEST_F(MusicPlayerTest, StopFadesToRestBeforeItCloses) {
   for (int k = 1; k <= fade; k++) {
     EXPECT_LE(std::abs(heard[rest - size_t(k)]), full * k / fade + 256) << k << " samples before rest";
   }
+}
+
+TEST_F(MusicPlayerTest, ARequeueRedoesWhatIsQueuedAsAFreshRenderAtTheNewVolume) {
+  std::vector<uint8_t> saw = modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw));
+  testing_support::WriteBytes("saw.mod", saw);
+  Rendering loud = Render(saw, SoundBlasterOnce());
+  Rendering soft = Render(saw, SoundBlasterOnce(), {100, 100, 100, 100});
+  // From the first sample still queued on, in a block, at a block's edge, and nothing left to redo.
+  for (int64_t from : {int64_t{0}, int64_t{7 * kBlock + 13}, int64_t{10 * kBlock}, int64_t{40 * kBlock}}) {
+    audio_.queues = true;
+    audio_.queue.clear();
+    audio_.requeues = 0;
+    audio_.refillFrom = from;
+    music::XmpMusicPlayer player;
+    player.Init();
+    player.SetVolume(255, 255, 255, 255);
+    ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
+    audio_.PullHost(40);
+    player.SetVolume(100, 100, 100, 100);
+    player.SetVolume(100, 100, 100, 100);  // no change: nothing to redo
+    EXPECT_EQ(audio_.requeues, 1) << from;
+    EXPECT_EQ(audio_.kept, 0u) << from;
+    audio_.PullHost(20);  // and the fills go on at the new volume
+    const std::vector<int16_t>& q = audio_.queue;
+    size_t at = size_t(from);
+    ASSERT_EQ(q.size(), 60u * size_t(kBlock));
+    EXPECT_TRUE(std::ranges::equal(Levels(q, 0, at), std::span(loud.samples).first(at))) << from << ": before";
+    EXPECT_TRUE(std::ranges::equal(Levels(q, at, q.size()), std::span(soft.samples).subspan(at, q.size() - at)))
+        << from << ": redone and after";
+  }
+}
+
+TEST_F(MusicPlayerTest, ARequeueReachesBackNoFurtherThanTheOutputKeeps) {
+  testing_support::WriteBytes("square.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3})));
+  audio_.queues = true;
+  audio_.refillFrom = 0;
+  music::XmpMusicPlayer player;
+  player.Init();
+  player.SetVolume(255, 255, 255, 255);
+  ASSERT_EQ(Play(player, "square.mod"), pc::kMusicPlaying);
+  const size_t known = size_t(kRate) * pc::kMostRefillMs / 1000;
+  audio_.PullHost(int(2 * known / size_t(kBlock)));
+  std::vector<int16_t> before = audio_.queue;
+  player.SetVolume(0, 0, 0, 0);
+  ASSERT_EQ(audio_.kept, before.size() - known);
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + long(audio_.kept), audio_.queue.begin()));
+  EXPECT_EQ(Peak(Levels(audio_.queue, audio_.kept, audio_.queue.size()), 0, known), 0);
+}
+
+TEST_F(MusicPlayerTest, StopRequeuesItsFadeWhereTheOutputQueuesMuch) {
+  testing_support::WriteBytes("square.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3})));
+  audio_.queues = true;
+  music::XmpMusicPlayer player;
+  player.Init();
+  player.SetVolume(255, 255, 255, 255);
+  ASSERT_EQ(Play(player, "square.mod"), pc::kMusicPlaying);
+  audio_.PullHost(20);
+  audio_.refillFrom = 10 * kBlock + 3;
+  std::vector<int16_t> before = audio_.queue;
+  player.Stop();  // nothing more is filled: the fade and its rest come from the requeue alone
+  ASSERT_EQ(audio_.closed, 1);
+  const std::vector<int16_t>& q = audio_.queue;
+  const size_t at = size_t(audio_.refillFrom), fade = size_t(kRate / 250);
+  EXPECT_TRUE(std::equal(q.begin(), q.begin() + long(at), before.begin()));
+  for (size_t k = 0; k < fade; k++) {
+    EXPECT_LE(std::abs(q[at + k]), std::abs(before[at + k]) * int(fade - k) / int(fade) + 1) << k;
+  }
+  EXPECT_GT(std::abs(q[at]), 16000) << "the fade begins at the music's level";
+  EXPECT_TRUE(std::all_of(q.begin() + long(at + fade), q.end(), [](int16_t v) { return v == 0; })) << "then rest";
+}
+
+TEST_F(MusicPlayerTest, AfterARequeueAStalledHostIsStillSkippedAndJoined) {
+  std::vector<uint8_t> saw = modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw));
+  testing_support::WriteBytes("saw.mod", saw);
+  Rendering soft = Render(saw, SoundBlasterOnce(), {128, 128, 128, 128});
+  audio_.queues = true;
+  music::XmpMusicPlayer player;
+  player.Init();
+  player.SetVolume(255, 255, 255, 255);
+  ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
+  audio_.PullHost(40);
+  audio_.refillFrom = 30 * kBlock;
+  player.SetVolume(128, 128, 128, 128);
+  audio_.Stall(std::chrono::milliseconds(100));
+  std::vector<int16_t> after = audio_.PullHost(40);
+  // The join of the skip starts from the last sample redone, not from the one first filled there.
+  int16_t joinedFrom = audio_.queue[40 * size_t(kBlock) - 1];
+  EXPECT_LE(std::abs(after[0] - joinedFrom), 32768 / 20) << "no step at the join";
+  std::vector<uint8_t> last = Levels(after, after.size() - size_t(kBlock), after.size());
+  auto found = std::search(soft.samples.begin(), soft.samples.end(), last.begin(), last.end());
+  ASSERT_NE(found, soft.samples.end());
+  long skipped = (found - soft.samples.begin()) - long(80 * kBlock) + kBlock;
+  EXPECT_GE(skipped, 1000 - kBlock);
+  EXPECT_LE(skipped, 1000);
 }
 
 }  // namespace

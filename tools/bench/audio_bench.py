@@ -23,6 +23,8 @@ CPU_GOAL = 0.01    # titleshow in all, at most 1% of a core
 # The held picture: from a little after it is shown (the first second, 36 ticks, is the empty
 # screen) to a little before the fade begins.
 HELD_AFTER_SHOW, HELD_BEFORE_FADE = 0.5, 0.3
+# The server's own gaps with every core busy: a plain tone played by pacat this long.
+TONE_SECONDS = 8
 
 
 def yes_no(ok):
@@ -62,7 +64,16 @@ def _measure_server(kind, harness, sound_server, quiet_runs, busy_runs, work):
     try:
         folder = harness.make_data_folder(work / kind, config="SOUNDBLASTER")
         render48 = sound_server.at_record_rate(harness.rendered_levels(folder / "dat_000c.dat", 7, work), 10000)
-        lags, starts, cpu = [], [], []
+        lags, starts, cpu, wakes = [], [], [], []
+        tone_gaps, tone_seconds = 0, 0.0  # the server's own: pacat's tone with every core busy
+        if busy_runs:
+            load = BusyCores()
+            try:
+                heard_tone = server.tone_gaps(TONE_SECONDS)
+            finally:
+                load.close()
+            if heard_tone is not None:
+                tone_gaps, tone_seconds = len(heard_tone), TONE_SECONDS
         gaps, music_seconds = 0, 0.0
         for busy in [False] * quiet_runs + [True] * busy_runs:
             load = BusyCores() if busy else None
@@ -92,9 +103,13 @@ def _measure_server(kind, harness, sound_server, quiet_runs, busy_runs, work):
             shown = next((t for t, v in run.changes if sound_server.brightness(v) ==
                           max(sound_server.brightness(c) for _, c in run.changes)), None)
             if shown is not None:
-                share = run.cpu_share(shown + HELD_AFTER_SHOW, heard.steps[0] - HELD_BEFORE_FADE)
+                held = (shown + HELD_AFTER_SHOW, heard.steps[0] - HELD_BEFORE_FADE)
+                share = run.cpu_share(*held)
                 if share is not None:
                     cpu.append(share)
+                woke = run.wakes_per_second(*held)
+                if woke is not None:
+                    wakes.append(woke)
         if lags:
             worst = max(lags, key=abs)
             rows.append((f"{kind}: fade heard after the picture's steps ({len(lags)} runs)",
@@ -102,8 +117,10 @@ def _measure_server(kind, harness, sound_server, quiet_runs, busy_runs, work):
                          "—", "within 15 ms", yes_no(all(abs(lag) <= FADE_GOAL for lag in lags))))
         if busy_runs and music_seconds:
             per_minute = gaps * 60 / music_seconds
+            reference = (f"pacat's tone: {tone_gaps * 60 / tone_seconds:.1f} a minute" if tone_seconds
+                         else "0")
             rows.append((f"{kind}: gaps of silence, every core busy ({busy_runs} runs)",
-                         f"{per_minute:.1f} a minute ({gaps} in {music_seconds:.0f} s)", "0", "—", "0",
+                         f"{per_minute:.1f} a minute ({gaps} in {music_seconds:.0f} s)", reference, "—", "0",
                          yes_no(gaps == 0)))
         if starts:
             rows.append((f"{kind}: start latency (window map to first sound)",
@@ -112,6 +129,9 @@ def _measure_server(kind, harness, sound_server, quiet_runs, busy_runs, work):
             share = statistics.median(cpu)
             rows.append((f"{kind}: titleshow CPU, held picture with music", f"{share * 100:.2f}% of a core",
                          "1 core", f"{share:.4f}", "≤ 1% of a core", yes_no(share <= CPU_GOAL)))
+        if wakes:
+            rows.append((f"{kind}: titleshow's context switches, held picture with music",
+                         f"median {statistics.median(wakes):.0f} a second, all threads", "—", "—", "—", "—"))
     finally:
         x.close()
         server.close()
@@ -131,8 +151,11 @@ def audio_rows(build, quick=False):
             notes += got_notes
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    notes.append("audio: titleshow plays through libpulse on pulseaudio and pipewire-pulse, and through SDL's "
-                 "PipeWire output (10 ms blocks) on pipewire-native")
+    notes.append("audio: titleshow plays through libpulse on pulseaudio and pipewire-pulse (a 200 ms queue, written "
+                 "again over when the volume changes), and through SDL's PipeWire output (10 ms blocks) on "
+                 "pipewire-native")
+    notes.append("audio: the gaps' reference is the server's own: a plain tone played by pacat with a 100 ms "
+                 "buffer while every core is busy, recorded the same way")
     notes.append("audio: the sound's time is the null sink monitor's, stamped as parec's chunks arrive; the "
                  "picture's is the first poll of the X screen that shows a step (both a little late, not early)")
     return rows, notes

@@ -3,47 +3,50 @@
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <new>
 #include <span>
-#include <string_view>
 #include <thread>
 
 namespace pc::sdl {
 
 namespace {
 
-// The server's buffer and the top-ups, chosen from titleshow's music recorded
-// from a null sink's monitor of PulseAudio 16 and of PipeWire 0.3.65's
-// PulseAudio server (2 or 3 runs a setting, about 10 s of music a run, on a
-// machine shared with other work, so that counts of gaps are rough):
-//   12 ms, top-ups of 4 ms: gaps of silence in most runs on PulseAudio, even
-//   with no work of our own beside it;
-//   20 ms and 5 ms: on PulseAudio with stress-ng on all 15 cores 5 to 22
-//   gaps a run, the fade heard 1.5 to 5 ms before the picture's steps; on
-//   PipeWire 0 to 1 gaps a run at a quiet time, the fade 8.5 to 13 ms after
-//   the steps (its graph adds a quantum of its own);
-//   30 ms and 5 ms: on PulseAudio 0 to 8 gaps a run where 20 ms gave 5 to 22
-//   in turns with it, the fade 0.5 to 4.5 ms after the steps; on PipeWire
-//   with 10 ms top-ups, gaps even without load and the fade 17 to 18 ms late;
-//   40 ms and 5 ms on PulseAudio: still gaps (stalls of up to 50 ms), the
-//   fade 11.5 ms late.
-// A larger buffer does not save the stream from all of a busy machine's
-// stalls, and every millisecond of it delays a volume change. The loop's
-// thread wakes at the server's pace, and the wakes are most of the cost:
-// about 200 a second with 30 ms on PulseAudio whether the top-ups are 5 or
-// 10 ms (0.8% of a core for the thread), 270 to 380 with 20 ms (1.2 to 1.6%),
-// against about 400 and 1.6% for SDL's own output. With 10 ms top-ups on
-// PulseAudio 4 busy runs left no gap against 3 gaps with 5 ms: too few runs
-// to tell apart.
-// Real-time priority for the loop's thread made no steady difference (1 to
-// 10 gaps a run against 0 to 7, 3 runs each), so the thread keeps libpulse's.
-constexpr int kBufferMs = 30;
-constexpr int kPipeWireBufferMs = 20;
-constexpr int kTopUpMs = 5;
+// The server's buffer, and the part of it that the server's own side holds
+// (its sink's buffer on PulseAudio, the graph's period on PipeWire): the
+// server sizes that part from the top-ups, as (buffer - 2 top-ups) / 2.
+// A volume change is written again over the queue (Requeue), so the buffer is
+// no longer a delay and can be long: the margin against a busy machine's
+// stalls, and top-ups few. Measured with titleshow's music recorded from a
+// null sink's monitor (PulseAudio 16, PipeWire 0.3.65's PulseAudio server):
+//   30 ms (PipeWire 20 ms) and 5 ms top-ups, no requeue: 5 gaps of silence a
+//   minute on PulseAudio with stress-ng on all 15 cores; titleshow used 1.2
+//   to 1.5% of a core on PulseAudio, 2.0 to 2.3% on PipeWire, with 165 and
+//   300 context switches a second for all its threads; on PipeWire 2 to 11
+//   gaps a run even on a quiet machine;
+//   200 ms, 95 ms top-ups, 5 ms in the server: no gap on PulseAudio in 7
+//   runs with all cores busy, titleshow 0.3 to 0.5% of a core and about 50
+//   switches a second on both servers; on PipeWire 0 or 1 gap a quiet run.
+//   With all cores busy PipeWire leaves gaps of one graph period, 60 a
+//   minute with this buffer or the old one, as pacat's plain tone has there
+//   (none on PulseAudio): the server's, not the stream's.
+// Written over what the server has passed on, PulseAudio rewinds its sink,
+// and the rewound stream ends a few samples out of place (the fade's level
+// then no longer fitted the music), so a requeue starts after it.
+constexpr int kBufferMs = 200;
+constexpr int kServerPartMs = 5;
+constexpr int kTopUpMs = kBufferMs / 2 - kServerPartMs;
+// A requeue starts this far beyond what the server's timing says it has
+// passed on, as the timing is an estimate between its reports.
+constexpr int kAheadOfServerMs = 1;
 // How long the server may take to answer, and what was written to play out.
 constexpr auto kConnectWait = std::chrono::seconds(2);
+// Close waits for the last sound to be heard, and a little more, but no
+// longer than that.
 constexpr auto kDrainWait = std::chrono::milliseconds(100);
+constexpr int kAfterSoundMs = 2;
 
 // The server's thread takes no signals: the program's thread is where they end a file operation.
 void StartWithoutSignals(pa_threaded_mainloop* loop, int& result) {
@@ -92,26 +95,6 @@ void PulseAudio::Disconnect() {
   loop_ = nullptr;
 }
 
-void PulseAudio::AskServerName() {
-  struct Answer {
-    bool given = false;
-    bool onPipeWire = false;
-  } answer;
-  auto onInfo = [](pa_context*, const pa_server_info* info, void* data) {
-    auto* a = static_cast<Answer*>(data);
-    // PipeWire's PulseAudio server names itself "PulseAudio (on PipeWire 0.3.65)".
-    a->onPipeWire = info != nullptr && info->server_name != nullptr &&
-                    std::string_view(info->server_name).find("PipeWire") != std::string_view::npos;
-    a->given = true;
-  };
-  if (pa_operation* asked = pa_context_get_server_info(context_, onInfo, &answer)) {
-    WaitFor(loop_, [&answer] { return answer.given; }, kConnectWait);
-    onPipeWire_ = answer.onPipeWire;
-    if (pa_operation_get_state(asked) == PA_OPERATION_RUNNING) pa_operation_cancel(asked);
-    pa_operation_unref(asked);
-  }
-}
-
 bool PulseAudio::Present() {
   if (tried_) return context_ != nullptr;
   tried_ = true;
@@ -142,7 +125,6 @@ bool PulseAudio::Present() {
         },
         kConnectWait);
     ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
-    if (ready) AskServerName();
     if (!ready) problem_ = ServerProblem(context_);
     pa_threaded_mainloop_unlock(loop_);
   } else {
@@ -170,18 +152,53 @@ void PulseAudio::OnWrite(pa_stream* stream, size_t bytes, void* self) {
     int negative = 0;
     if (pa_stream_get_latency(stream, &latency, &negative) != 0 || negative) latency = 0;
     AudioClock::time_point heardAt = now + std::chrono::microseconds(latency);
-    audio->fill_(std::span<int16_t>(static_cast<int16_t*>(data), size / sizeof(int16_t)), heardAt);
+    size_t count = size / sizeof(int16_t);
+    audio->fill_(std::span<int16_t>(static_cast<int16_t*>(data), count), heardAt);
+    audio->NoteSound(static_cast<const int16_t*>(data), count, audio->written_);
     if (pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+    audio->written_ += int64_t(count);
     bytes -= size;
   }
+}
+
+void PulseAudio::NoteSound(const int16_t* samples, size_t count, int64_t first) {
+  for (size_t i = count; i > 0; i--) {
+    if (samples[i - 1] != 0) {
+      lastSound_ = first + int64_t(i - 1);
+      return;
+    }
+  }
+  if (first <= lastSound_) lastSound_ = first - 1;  // written over with rest
+}
+
+int64_t PulseAudio::SamplePlaying() {
+  pa_usec_t played = 0;
+  if (pa_stream_get_time(stream_, &played) != 0) return 0;  // no timing yet: nothing is known heard
+  return int64_t(played * uint64_t(rate_) / 1000000);
+}
+
+int64_t PulseAudio::SampleServerTakesNext() {
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (timing == nullptr) return 0;
+  int64_t passedOn = SamplePlaying() + int64_t(timing->sink_usec * uint64_t(rate_) / 1000000);
+  return passedOn + int64_t{rate_} * kAheadOfServerMs / 1000;
 }
 
 bool PulseAudio::Open(int rate, int, AudioFill fill) {
   Close();
   if (!Present()) return false;
+  try {
+    refilled_.resize(size_t(int64_t{rate} * kMostRefillMs / 1000));
+  } catch (const std::bad_alloc&) {
+    problem_ = "out of memory";
+    return false;
+  }
   pa_threaded_mainloop_lock(loop_);
   fill_ = std::move(fill);
   closing_ = false;
+  rate_ = rate;
+  written_ = 0;
+  lastSound_ = -1;
   pa_sample_spec format{};
   format.format = PA_SAMPLE_S16NE;
   format.rate = uint32_t(rate);
@@ -195,7 +212,7 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
     pa_stream_set_write_callback(stream_, &PulseAudio::OnWrite, this);
     pa_buffer_attr buffer{};
     buffer.maxlength = uint32_t(-1);
-    buffer.tlength = BytesOf(rate, onPipeWire_ ? kPipeWireBufferMs : kBufferMs);
+    buffer.tlength = BytesOf(rate, kBufferMs);
     buffer.prebuf = uint32_t(-1);  // after a stall, play on once the buffer is full again
     buffer.minreq = BytesOf(rate, kTopUpMs);
     buffer.fragsize = uint32_t(-1);
@@ -224,8 +241,6 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
   return ready;
 }
 
-void PulseAudio::OnDrained(pa_stream*, int, void* self) { static_cast<PulseAudio*>(self)->drained_ = true; }
-
 void PulseAudio::Close() {
   if (loop_ == nullptr) return;
   pa_threaded_mainloop_lock(loop_);  // a lost display may close from the window's thread meanwhile
@@ -234,17 +249,38 @@ void PulseAudio::Close() {
     return;
   }
   closing_ = true;  // the write callback fills no more
-  drained_ = false;
-  if (pa_operation* drain = pa_stream_drain(stream_, &PulseAudio::OnDrained, this)) {
-    WaitFor(loop_, [this] { return drained_; }, kDrainWait);
-    if (pa_operation_get_state(drain) == PA_OPERATION_RUNNING) pa_operation_cancel(drain);
-    pa_operation_unref(drain);
-  }
+  // What is queued after the last sound is rest, and goes with the stream.
+  int64_t heardEnough = lastSound_ + 1 + int64_t{rate_} * kAfterSoundMs / 1000;
+  WaitFor(loop_, [this, heardEnough] { return lastSound_ < 0 || SamplePlaying() >= heardEnough; }, kDrainWait);
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
   pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
   fill_ = nullptr;
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseAudio::Requeue(const AudioRefill& refill, AudioClock::time_point from) {
+  if (loop_ == nullptr) return;
+  pa_threaded_mainloop_lock(loop_);
+  if (stream_ != nullptr && !closing_) {
+    // Not before the first sample the server has not yet passed on to its
+    // sink (PulseAudio) or its graph (PipeWire): see kBufferMs.
+    std::chrono::duration<double> ahead = from - AudioClock::now();
+    int64_t heardThen = SamplePlaying() + int64_t(std::max(0.0, ahead.count()) * rate_);
+    int64_t most = int64_t(refilled_.size());
+    int64_t first = std::clamp(std::max(heardThen, SampleServerTakesNext()), std::max<int64_t>(0, written_ - most),
+                               written_);
+    std::span<int16_t> block(refilled_.data(), size_t(written_ - first));
+    size_t kept = block.empty() ? 0 : refill(block, first);
+    if (kept < block.size()) {
+      first += int64_t(kept);
+      block = block.subspan(kept);
+      NoteSound(block.data(), block.size(), first);
+      pa_stream_write(stream_, block.data(), block.size_bytes(), nullptr, first * int64_t(sizeof(int16_t)),
+                      PA_SEEK_ABSOLUTE);
+    }
+  }
   pa_threaded_mainloop_unlock(loop_);
 }
 

@@ -5,12 +5,14 @@
 // SDL2's PulseAudio output keeps one callback block in the server and tells
 // nothing of the server's latency, so a block is at once the margin against
 // a busy machine, the grain of a volume change and an unknown delay. Here the
-// server keeps a short buffer of its own size, asks for small top-ups, and
-// says when each one will be heard.
+// server keeps a long buffer, asks for large top-ups and says when each one
+// will be heard; a change is written again over what is queued and not yet
+// heard, so that it is heard at once however much is queued.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/audio.h"
 
@@ -31,15 +33,18 @@ class PulseAudio : public AudioOut {
   bool Present() override;
   // Fills come in whatever sizes the server asks for; blockSamples is not used.
   bool Open(int rate, int blockSamples, AudioFill fill) override;
-  // Lets what was written play out (a short wait) before the stream goes.
+  // Lets the last sound written be heard (a short wait) before the stream goes.
   void Close() override;
+  // Writes over the queue from the sample heard at `from` to its end.
+  void Requeue(const AudioRefill& refill, AudioClock::time_point from) override;
   std::string Problem() override { return problem_; }
 
  private:
   static void OnWrite(pa_stream* stream, size_t bytes, void* self);
-  static void OnDrained(pa_stream* stream, int success, void* self);
   void Disconnect();
-  void AskServerName();  // the loop's lock held
+  int64_t SamplePlaying();          // the loop's lock held
+  int64_t SampleServerTakesNext();  // the loop's lock held
+  void NoteSound(const int16_t* samples, size_t count, int64_t first);
 
   bool tried_ = false;
   std::string problem_ = "no sound server";
@@ -47,9 +52,11 @@ class PulseAudio : public AudioOut {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   AudioFill fill_;
+  int rate_ = 0;
+  int64_t written_ = 0;     // samples given to the stream
+  int64_t lastSound_ = -1;  // the last of them not at rest
+  std::vector<int16_t> refilled_;
   bool closing_ = false;  // written under the loop's lock: no more fills
-  bool drained_ = false;
-  bool onPipeWire_ = false;  // PipeWire's PulseAudio server, whose graph adds a quantum to the buffer
 };
 
 }  // namespace pc::sdl
