@@ -15,7 +15,9 @@ namespace music {
 
 struct StreamClock {
   int rate = 10000;
-  // Lateness that is jitter of the host's requests rather than a stall.
+  // Lateness that is jitter of the host's requests rather than a stall: half
+  // the largest of the latest requests (at least half a block), and a little
+  // more.
   int64_t toleranceSamples = 0;
   bool started = false;
   pc::AudioClock::time_point origin{};  // when the first block was to be heard
@@ -26,15 +28,16 @@ struct StreamClock {
   // ones shows where its buffer really stands.
   int64_t mostAhead = 0;
   std::array<int64_t, 16> recentAhead{};
+  std::array<int64_t, 16> recentSizes{};
   size_t requests = 0;
 };
 
 StreamClock StreamClockFor(int rate, int blockSamples);
 
-// Called for each block the host asks for, before it is filled, with when the
-// host says its first sample will be heard: how many samples of the music the
-// host has missed and should be skipped.
-int64_t SamplesMissed(StreamClock& clock, pc::AudioClock::time_point heardAt);
+// Called for each block the host asks for, before it is filled, with its size
+// and when the host says its first sample will be heard: how many samples of
+// the music the host has missed and should be skipped.
+int64_t SamplesMissed(StreamClock& clock, pc::AudioClock::time_point heardAt, int64_t requestSamples);
 
 // After a block (or a skip) of `samples` has been handed over.
 void Taken(StreamClock& clock, int64_t samples);

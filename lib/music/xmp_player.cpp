@@ -122,7 +122,7 @@ void NoteRest(HostStream& stream) {
 }
 
 void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock::time_point heardAt) {
-  int64_t missed = SamplesMissed(stream.clock, heardAt);
+  int64_t missed = SamplesMissed(stream.clock, heardAt, int64_t(block.size()));
   if (missed > 0) {
     SkipMusic(stream, UnpackVolumes(stream.volumes->load(std::memory_order_acquire)), missed);
     Taken(stream.clock, missed);

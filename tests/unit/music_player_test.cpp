@@ -396,17 +396,22 @@ TEST_F(MusicPlayerTest, WhatAStalledHostMissedIsSkipped) {
   Rendering want = Render(modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw)), settings);
   struct Case {
     int stallMs;
+    size_t fill;  // samples a request
     int skippedAtLeast, skippedAtMost;  // samples
   };
-  // Stalls within the host's usual wander are left alone; longer ones are made up.
-  for (Case c : {Case{0, 0, 0}, Case{10, 0, 0}, Case{40, 400 - kBlock, 400}, Case{100, 1000 - kBlock, 1000}}) {
+  // Stalls within the host's usual wander, half a request, are left alone;
+  // longer ones are made up. A server asked for large top-ups wanders more.
+  const size_t large = size_t(kRate) * 95 / 1000;
+  for (Case c : {Case{0, 0, 0, 0}, Case{10, 0, 0, 0}, Case{40, 0, 400 - kBlock, 400}, Case{100, 0, 1000 - kBlock, 1000},
+                 Case{20, large, 0, 0}, Case{100, large, 1000 - kBlock, 1000}}) {
     music::XmpMusicPlayer player;
     player.Init();
     player.SetVolume(255, 255, 255, 255);
     ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
-    std::vector<uint8_t> before = audio_.Pull(40);
+    const int fills = c.fill == 0 ? 40 : 20;
+    std::vector<uint8_t> before = audio_.Pull(fills, false, c.fill);
     audio_.Stall(std::chrono::milliseconds(c.stallMs));
-    std::vector<uint8_t> after = audio_.Pull(40, true);
+    std::vector<uint8_t> after = audio_.Pull(fills, true, c.fill);
     ASSERT_TRUE(std::equal(before.begin(), before.end(), want.samples.begin())) << c.stallMs;
     // Where in the song the last block came from.
     std::vector<uint8_t> last(after.end() - kBlock, after.end());
