@@ -11,6 +11,8 @@ from pathlib import Path
 
 import numpy as np
 
+from harness import PixelWatch
+
 RECORD_RATE = 48000
 SINK = "cap"
 START_TIMEOUT = 20
@@ -280,55 +282,6 @@ def align(recorded, render48, start, end, search):
     score = product[:len(energy)] / (energy * np.linalg.norm(part) + 1e-9)
     best = int(np.argmax(score))
     return high - best, float(score[best])
-
-
-class PixelWatch:
-    """Polls one pixel of an X screen as fast as the server answers, keeping the monotonic time of
-    every change: when the picture's steps were shown, to within a fraction of a millisecond."""
-
-    def __init__(self, display, x, y):
-        import ctypes
-        import ctypes.util
-        self.ctypes = ctypes
-        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
-        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.xlib.XGetImage.restype = ctypes.c_void_p
-        self.xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.xlib.XGetPixel.restype = ctypes.c_ulong
-        self.xlib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        self.xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
-        self.display = self.xlib.XOpenDisplay(display.encode())
-        if not self.display:
-            raise RuntimeError("cannot open the display")
-        self.root = self.xlib.XDefaultRootWindow(self.display)
-        self.x, self.y = x, y
-        self.changes = []  # (monotonic seconds, pixel value)
-        self.running = True
-        self.thread = threading.Thread(target=self._poll, daemon=True)
-        self.thread.start()
-
-    def _poll(self):
-        last = None
-        all_planes, z_pixmap = 0xFFFFFFFF, 2
-        while self.running:
-            image = self.xlib.XGetImage(self.display, self.root, self.x, self.y, 1, 1, all_planes, z_pixmap)
-            now = time.monotonic()
-            if not image:
-                continue
-            pixel = self.xlib.XGetPixel(image, 0, 0)
-            self.xlib.XDestroyImage(image)
-            if pixel != last:
-                self.changes.append((now, pixel))
-                last = pixel
-
-    def stop(self):
-        self.running = False
-        self.thread.join(timeout=10)
-        return self.changes
 
 
 def fade_gain(recorded, render48, offset, start, end, window=120):

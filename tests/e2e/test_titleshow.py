@@ -3,7 +3,8 @@ import time
 import numpy as np
 import pytest
 
-from harness import Program, colour_of, expected_picture, make_data_folder, read_device_levels, rendered_levels
+from harness import (HEIGHT, WIDTH, PixelWatch, Program, colour_of, expected_picture, letterbox, make_data_folder,
+                     read_device_levels, rendered_levels)
 
 RATE = 10000
 # The music is at full volume from its start until the fade, 9 s later. The disk driver writes a
@@ -94,15 +95,26 @@ def test_a_key_in_the_first_wait_shows_the_picture_and_fades_at_once(small_x, tm
     colour0 = expected_colour0(folder)
     run.wait_picture(lambda p: (p == colour0).all())
     want = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
+    # The picture and its fade last about a second, less than a loaded machine may take for a few
+    # screenshots: one of its brightest pixels is watched as fast as the server answers.
+    brightness = want.astype(int).sum(axis=2) * np.any(want != colour0, axis=2)
+    py, px = np.unravel_index(int(np.argmax(brightness)), brightness.shape)
+    left, top, width, height = run.geometry()
+    inside = letterbox(width, height)
+    watch = PixelWatch(small_x.display, left + inside[0] + int((px + 0.5) * inside[2] / WIDTH),
+                       top + inside[1] + int((py + 0.5) * inside[3] / HEIGHT))
     pressed = time.monotonic()
     run.key("Return")
-
-    def title_whole_or_darker(p):
-        # The fade only lowers colours: every pixel at most the picture's own, and not yet black.
-        return not (p == colour0).all() and p.any() and (p <= want).all()
-
-    run.wait_picture(title_whole_or_darker)
-    code, _, err = run.wait_exit()
+    try:
+        code, _, err = run.wait_exit()
+    finally:
+        seen = [(value >> 16 & 255, value >> 8 & 255, value & 255) for _, value in watch.stop()]
     assert code == 0, err
+
+    def title_whole_or_darker(c):
+        # The fade only lowers colours: at most the picture's own, and not yet black.
+        return c != tuple(int(v) for v in colour0) and any(c) and all(a <= b for a, b in zip(c, want[py, px]))
+
+    assert any(title_whole_or_darker(c) for c in seen), f"the picture was not shown: {seen[:8]}"
     # Neither the rest of the first wait nor the seven seconds: the fade follows at once.
     assert run.ended - pressed < 5.0  # not the seven seconds of the second wait
