@@ -12,9 +12,10 @@ from harness import BIN, EXIT_TIMEOUT, XServer, make_data_folder, rendered_level
 # The fade's sound is heard within this of the screen's steps. The goal is 15 ms, which the benchmark
 # judges (measured: 2 to 5.5 ms after the steps on PulseAudio, 3.5 to 6 ms before them on PipeWire's
 # PulseAudio server, 2.5 to 4.5 ms after on PipeWire's own protocol); here the margin is wide for a loaded
-# machine (the picture's own way to the screen through software OpenGL is part of what is measured), and
+# machine (the picture's own way to the screen through software OpenGL is part of what is measured: the
+# sanitizer build beside other tests drew its steps so late that the sound came 35.5 ms before them), and
 # still catches a sound that keeps the server's whole buffer before a change is heard (200 ms), or drifts.
-FADE_LAG_LIMIT = 0.030
+FADE_LAG_LIMIT = 0.060
 
 
 @pytest.fixture(params=sound_server.KINDS)
