@@ -130,6 +130,12 @@ class MusicPlayerTest : public testing::Test {
     player.Play(status, device, kRate, 0, endMode, name);
     return status;
   }
+  // A song started on a Sound Blaster at full volume, as titleshow starts its music.
+  uint16_t PlayAtFullVolume(music::XmpMusicPlayer& player, const std::string& name) {
+    player.Init();
+    player.SetVolume(255, 255, 255, 255);
+    return Play(player, name);
+  }
 
   testing_support::TempDir dir_;
   pc::Machine saved_;
@@ -469,9 +475,7 @@ TEST_F(MusicPlayerTest, ARequeueRedoesWhatIsQueuedAsAFreshRenderAtTheNewVolume) 
     audio_.requeues = 0;
     audio_.refillFrom = from;
     music::XmpMusicPlayer player;
-    player.Init();
-    player.SetVolume(255, 255, 255, 255);
-    ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
+    ASSERT_EQ(PlayAtFullVolume(player, "saw.mod"), pc::kMusicPlaying);
     audio_.PullHost(40);
     player.SetVolume(100, 100, 100, 100);
     player.SetVolume(100, 100, 100, 100);  // no change: nothing to redo
@@ -492,9 +496,7 @@ TEST_F(MusicPlayerTest, ARequeueReachesBackNoFurtherThanTheOutputKeeps) {
   audio_.queues = true;
   audio_.refillFrom = 0;
   music::XmpMusicPlayer player;
-  player.Init();
-  player.SetVolume(255, 255, 255, 255);
-  ASSERT_EQ(Play(player, "square.mod"), pc::kMusicPlaying);
+  ASSERT_EQ(PlayAtFullVolume(player, "square.mod"), pc::kMusicPlaying);
   const size_t known = size_t(kRate) * pc::kMostRefillMs / 1000;
   audio_.PullHost(int(2 * known / size_t(kBlock)));
   std::vector<int16_t> before = audio_.queue;
@@ -508,9 +510,7 @@ TEST_F(MusicPlayerTest, StopRequeuesItsFadeWhereTheOutputQueuesMuch) {
   testing_support::WriteBytes("square.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3})));
   audio_.queues = true;
   music::XmpMusicPlayer player;
-  player.Init();
-  player.SetVolume(255, 255, 255, 255);
-  ASSERT_EQ(Play(player, "square.mod"), pc::kMusicPlaying);
+  ASSERT_EQ(PlayAtFullVolume(player, "square.mod"), pc::kMusicPlaying);
   audio_.PullHost(20);
   audio_.refillFrom = 10 * kBlock + 3;
   std::vector<int16_t> before = audio_.queue;
@@ -532,9 +532,7 @@ TEST_F(MusicPlayerTest, AfterARequeueAStalledHostIsStillSkippedAndJoined) {
   Rendering soft = Render(saw, SoundBlasterOnce(), {128, 128, 128, 128});
   audio_.queues = true;
   music::XmpMusicPlayer player;
-  player.Init();
-  player.SetVolume(255, 255, 255, 255);
-  ASSERT_EQ(Play(player, "saw.mod"), pc::kMusicPlaying);
+  ASSERT_EQ(PlayAtFullVolume(player, "saw.mod"), pc::kMusicPlaying);
   audio_.PullHost(40);
   audio_.refillFrom = 30 * kBlock;
   player.SetVolume(128, 128, 128, 128);

@@ -516,6 +516,17 @@ def fades_seen(seen):
             "shown_in": top - rise + 1, "shown_out": end - fall + 1}
 
 
+def start_burners():
+    """Every core busy with other work: a busy loop a core, at normal priority."""
+    return [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in os.sched_getaffinity(0)]
+
+
+def stop_burners(burners):
+    for burner in burners:
+        burner.kill()
+        burner.wait()
+
+
 def cpu_times():
     """(stolen, all) of the machine's CPU time so far, in clock ticks: a virtual machine's host may run other
     guests on its cores, and time it takes away shows as steal. None where /proc/stat says nothing of it."""
@@ -623,17 +634,13 @@ class Bench:
             return
         seconds = 2 if self.quick else 10
         for condition in ["quiet", "all cores busy"]:
-            burners = []
-            if condition == "all cores busy":
-                burners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in os.sched_getaffinity(0)]
+            burners = start_burners() if condition == "all cores busy" else []
             before = cpu_times()
             try:
                 out = subprocess.run([str(probe), str(seconds)], capture_output=True, text=True, check=True,
                                      timeout=seconds + 30).stdout.split()
             finally:
-                for burner in burners:
-                    burner.kill()
-                    burner.wait()
+                stop_burners(burners)
             stolen = stolen_share(before, cpu_times())
             worst, p999, late_per_minute = (float(v) for v in out[:3])
             self.wake_lines.append(f"{condition}: worst {worst:.1f} ms, 99.9% within {p999:.1f} ms, "
@@ -684,7 +691,7 @@ class Bench:
         frame_log = self.work / "frames.txt"
         try:
             if condition == "all cores busy":
-                burners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in os.sched_getaffinity(0)]
+                burners = start_burners()
             env = server.env()
             env["QM_FRAME_LOG"] = str(frame_log)
             if fullscreen:
@@ -716,9 +723,7 @@ class Bench:
             self.fade_instrument = "damage" if damage else "polling"
             self.memory.setdefault("logoshow", child.max_rss_mib())
         finally:
-            for burner in burners:
-                burner.kill()
-                burner.wait()
+            stop_burners(burners)
             client.close()
             server.close()
         result = fades_seen([(t, value_level(channel_of(v, channel))) for t, v in watch.shown()])

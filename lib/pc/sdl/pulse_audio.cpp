@@ -230,10 +230,7 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
     }
     if (!ready) {
       problem_ = ServerProblem(context_);
-      pa_stream_set_write_callback(stream_, nullptr, nullptr);
-      pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
-      stream_ = nullptr;
+      DropStream();
     }
   }
   if (!ready) fill_ = nullptr;
@@ -252,12 +249,16 @@ void PulseAudio::Close() {
   // What is queued after the last sound is rest, and goes with the stream.
   int64_t heardEnough = lastSound_ + 1 + int64_t{rate_} * kAfterSoundMs / 1000;
   WaitFor(loop_, [this, heardEnough] { return lastSound_ < 0 || SamplePlaying() >= heardEnough; }, kDrainWait);
+  DropStream();
+  fill_ = nullptr;
+  pa_threaded_mainloop_unlock(loop_);
+}
+
+void PulseAudio::DropStream() {
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
   pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
-  fill_ = nullptr;
-  pa_threaded_mainloop_unlock(loop_);
 }
 
 void PulseAudio::Requeue(const AudioRefill& refill, AudioClock::time_point from) {

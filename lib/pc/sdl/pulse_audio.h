@@ -42,6 +42,7 @@ class PulseAudio : public AudioOut {
  private:
   static void OnWrite(pa_stream* stream, size_t bytes, void* self);
   void Disconnect();
+  void DropStream();  // the loop's lock held
   int64_t SamplePlaying();          // the loop's lock held
   int64_t SampleServerTakesNext();  // the loop's lock held
   void NoteSound(const int16_t* samples, size_t count, int64_t first);
