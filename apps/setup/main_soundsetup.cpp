@@ -1,3 +1,4 @@
+#include "emblem/emblem.h"
 #include "pc/desktop.h"
 #include "pc/heap.h"
 #include "pc/standard_streams.h"
@@ -5,6 +6,7 @@
 
 int main() {
   pc::SecureStandardStreams();
-  return pc::RunOnDesktop({.name = "soundsetup", .heapLimit = pc::kSetupHeapLimit, .echoBreak = true, .usesMouse = true},
+  return pc::RunOnDesktop({.name = "soundsetup", .heapLimit = pc::kSetupHeapLimit, .echoBreak = true, .usesMouse = true,
+                           .drawIcon = emblem::DrawEmblem},
                           setup::Soundsetup);
 }

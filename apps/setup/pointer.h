@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "data_files.h"
+
 namespace setup {
 
-constexpr const char* kPointerFile = "_0004.dat";
+constexpr const char* kPointerFile = data_files::kPointerSprite;
 constexpr int kSpriteFileBytes = 257;  // read whole; only the picture part is drawn
 constexpr int kSpriteWidth = 17;
 constexpr int kSpriteHeight = 12;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data_files.h"
 #include "pc/console.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
@@ -30,8 +31,6 @@ struct MenuState {
 MenuState menu;
 const bool registered = pc::RegisterStateReset([] { menu = MenuState{}; });
 
-constexpr const char* kMenuPicture = "_0000.dat";
-constexpr const char* kMenuPalette = "_0002.dat";
 
 // HitTest examines the numbers below the count: 5 covers regions 1 to 4.
 constexpr int16_t kMenuRegionCount = 5;
@@ -92,7 +91,7 @@ void Soundsetup() {
   screen::state.offscreenImage = pc::GetMem(pc::kScreenBytes);
   screen::SetVideoMode(pc::kModeGraphics);
   LoadPointerSprite();
-  screen::LoadPicture(kMenuPicture, kMenuPalette);
+  screen::LoadPicture(data_files::kMenuPicture, data_files::kMenuPalette);
   screen::ClearPalette();
   screen::ShowPicture();
   screen::FadeIn();

@@ -1,3 +1,4 @@
+#include "data_files.h"
 #include "pc/heap.h"
 #include "pc/music.h"
 #include "pc/video.h"
@@ -12,7 +13,7 @@ void Logoshow() {
   soundcfg::ReadSoundSetting();  // read like titleshow does; the logo plays no music
   pc::MusicInit();
   screen::SetVideoMode(pc::kModeGraphics);
-  screen::LoadPicture("kvx.scr", "kvx.clr");
+  screen::LoadPicture(data_files::kLogoPicture, data_files::kLogoPalette);
   screen::ClearPalette();
   screen::ShowPicture();
   screen::FadeIn();

@@ -5,8 +5,8 @@
 
 namespace splash {
 
-// FadeOut takes its music flag as a byte, as MiniMod's programs passed it:
-// 255 lowers the music with the picture.
+// FadeOut takes its music flag as a byte, as the programs written for the DOS
+// player MiniMod passed it: 255 lowers the music with the picture.
 constexpr uint8_t kMusicFlag = 255;
 
 void Logoshow();

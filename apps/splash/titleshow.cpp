@@ -1,5 +1,6 @@
 #include <string>
 
+#include "data_files.h"
 #include "pc/heap.h"
 #include "pc/music.h"
 #include "pc/video.h"
@@ -14,13 +15,13 @@ void Titleshow() {
   soundcfg::ReadSoundSetting();
   pc::MusicInit();
   screen::SetVideoMode(pc::kModeGraphics);
-  screen::LoadPicture("dat_000a.scr", "dat_000b.clr");
+  screen::LoadPicture(data_files::kTitlePicture, data_files::kTitlePalette);
   screen::SetPalette();  // the still empty screen shows colour 0 of the title palette
 
   constexpr uint16_t mixRate = 10000;
   constexpr uint16_t ignoreVolumeSlides = 0;  // the module's volume slides are carried out
   constexpr uint16_t endMode = 2;             // the song is played once
-  const std::string moduleName = "dat_000c.dat";
+  const std::string moduleName = data_files::kTitleSong;
   pc::MusicSetVolume(255, 255, 255, 255);
   // Whatever the outcome, the title runs on unchanged (silently if need be).
   uint16_t playStatus = pc::kMusicPlaying;

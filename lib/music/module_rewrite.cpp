@@ -1,14 +1,32 @@
 #include "music/module_rewrite.h"
 
+#include <xmp.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
 #include <string_view>
 
+// The rewrite copies what libxmp's MOD loader tests, so its output loads as
+// the file it came from; each copy below names the versions it was read in.
+static_assert(XMP_VERCODE >= 0x040500, "the MOD loader's tests are copied from libxmp 4.5.0 and later");
+#if XMP_VERCODE > 0x040603
+#warning "libxmp is newer than 4.6.3: check its MOD loader against the tests copied in module_rewrite.cpp"
+#endif
+
 namespace music {
 
 namespace {
+
+// 4.5.0 added the restart byte, finetune and volume to the WOW size test.
+constexpr bool kLoaderTellsWowBySize = XMP_VERCODE >= 0x040500;
+// Up to 4.5 the pattern check ran for every magic; from 4.6.0 on a magic that
+// names its tracker ("M!K!") skips it, and only "M.K." is checked.
+constexpr bool kLoaderChecksPatternsOfMKBang = XMP_VERCODE < 0x040600;
+// 4.5.0 to 4.6.3 take an "M.K." restart byte equal to the pattern count for a
+// Soundtracker mark.
+constexpr bool kLoaderReadsRestartAsSoundtrackerMark = XMP_VERCODE >= 0x040500;
 
 constexpr uint8_t kLastPatternNumber = 0x7F;  // the loaders stop counting at larger order entries
 
@@ -67,16 +85,29 @@ bool LooksLikeWow(std::span<const uint8_t> file, int patterns, size_t sampleByte
 }
 
 // libxmp's MOD test takes events naming a sample above 31 (a first byte above
-// 1Fh) for signs of another format: it refuses an "M.K." or "M!K!" file with
-// more than two patterns holding such events. Our copies of a pattern must not
-// push a file it takes over that limit.
+// 1Fh) for signs of another format: it refuses a file it checks with more than
+// two patterns holding such events. Our copies of a pattern must not push a
+// file it takes over that limit.
 constexpr int kMaxOddPatterns = 2;
 
-bool OddPattern(const PatternBytes& pattern) {
-  for (size_t at = 0; at < pattern.size(); at += kModEventBytes) {
+bool OddPattern(const uint8_t* pattern) {
+  for (size_t at = 0; at < size_t(kModPatternBytes); at += kModEventBytes) {
     if ((pattern[at] >> 4) > 1) return true;
   }
   return false;
+}
+
+bool LoaderChecksPatterns(Magic magic) {
+  return magic == Magic::kMK || (kLoaderChecksPatternsOfMKBang && magic == Magic::kMKPlus);
+}
+
+// The file's own stored patterns fail that test: libxmp refuses it as it is.
+bool StoredPatternsRefused(std::span<const uint8_t> file, Magic magic, int storedPatterns) {
+  if (!LoaderChecksPatterns(magic)) return false;
+  const uint8_t* patterns = file.data() + kModHeaderBytes;
+  int odd = 0;
+  for (int p = 0; p < storedPatterns; p++) odd += OddPattern(patterns + size_t(p) * kModPatternBytes);
+  return odd > kMaxOddPatterns;
 }
 
 void ClearEffect(uint8_t* event) {
@@ -135,7 +166,10 @@ ModShape MeasureMod(std::span<const uint8_t> file) {
 
   for (int i = 0; i < kModSamples; i++) shape.sampleBytes += SampleHeaderOf(file, i).bytes;
   shape.storedPatterns = StoredPatterns(file, shape.magic);
-  if (shape.magic == Magic::kMK && LooksLikeWow(file, shape.storedPatterns, shape.sampleBytes)) return shape;
+  if (kLoaderTellsWowBySize && shape.magic == Magic::kMK &&
+      LooksLikeWow(file, shape.storedPatterns, shape.sampleBytes)) {
+    return shape;
+  }
 
   // ProTracker never writes more than 128 positions; clamp as it would.
   shape.songLength = std::min<int>(file[kModSongLengthOffset], kModOrderEntries);
@@ -149,7 +183,8 @@ ModShape MeasureMod(std::span<const uint8_t> file) {
     return shape;
   }
   // No positions, nothing to edit (and no pattern to keep): libxmp ends such a song at once.
-  shape.editable = shape.songLength > 0;
+  // A file libxmp refuses stays refused, whatever patterns the edit would drop.
+  shape.editable = shape.songLength > 0 && !StoredPatternsRefused(file, shape.magic, shape.storedPatterns);
   return shape;
 }
 
@@ -189,7 +224,7 @@ void BuildOrderList(std::span<const uint8_t> file, const ModShape& shape, const 
 // as it was, now that the pattern count has changed.
 void FixRestartByte(std::span<const uint8_t> file, const ModShape& shape, RewrittenSong& song) {
   song.restart = file[kModRestartOffset];
-  if (shape.magic != Magic::kMK) return;
+  if (!kLoaderReadsRestartAsSoundtrackerMark || shape.magic != Magic::kMK) return;
   const int newCount = int(song.patterns.size());
   if (song.restart == shape.storedPatterns) {
     song.restart = uint8_t(newCount);
@@ -199,10 +234,15 @@ void FixRestartByte(std::span<const uint8_t> file, const ModShape& shape, Rewrit
   }
 }
 
+// "M.K." with more than 64 patterns is written as "M!K!".
+Magic WrittenMagic(const ModShape& shape, const RewrittenSong& song) {
+  return shape.magic == Magic::kMK && song.patterns.size() > size_t(kModMaxPatternsMK) ? Magic::kMKPlus : shape.magic;
+}
+
 bool LibxmpWouldRefuse(const ModShape& shape, const RewrittenSong& song) {
-  if (shape.magic != Magic::kMK && shape.magic != Magic::kMKPlus) return false;
+  if (!LoaderChecksPatterns(WrittenMagic(shape, song))) return false;
   return std::count_if(song.patterns.begin(), song.patterns.end(),
-                       [](const PatternBytes* p) { return OddPattern(*p); }) > kMaxOddPatterns;
+                       [](const PatternBytes* p) { return OddPattern(p->data()); }) > kMaxOddPatterns;
 }
 
 std::vector<uint8_t> WriteRewritten(std::span<const uint8_t> file, const ModShape& shape, const RewrittenSong& song) {
@@ -214,7 +254,7 @@ std::vector<uint8_t> WriteRewritten(std::span<const uint8_t> file, const ModShap
   bytes[kModRestartOffset] = song.restart;
   bytes.insert(bytes.end(), song.order.begin(), song.order.end());
   std::string_view magic(reinterpret_cast<const char*>(file.data()) + kModMagicOffset, kModMagicBytes);
-  if (shape.magic == Magic::kMK && song.patterns.size() > size_t(kModMaxPatternsMK)) magic = "M!K!";
+  if (WrittenMagic(shape, song) != shape.magic) magic = "M!K!";
   bytes.insert(bytes.end(), magic.begin(), magic.end());
   for (const PatternBytes* pattern : song.patterns) bytes.insert(bytes.end(), pattern->begin(), pattern->end());
   auto samples = file.subspan(shape.samplesStart, shape.sampleBytes);

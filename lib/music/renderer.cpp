@@ -63,6 +63,9 @@ void NextTick(Renderer& renderer) {
 // libxmp 4.5 leaves a looped sample whose data lies past the end of the file
 // without data but with its loop, and its invert loop effect (EFx) then writes
 // through the missing data (a crash). Such a file is short: refused like one.
+// 4.6.0 skips the invert loop of a sample without data.
+constexpr bool kInvertLoopWritesThroughMissingData = XMP_VERCODE < 0x040600;
+
 bool LoopedSampleWithoutData(xmp_context xmp) {
   xmp_module_info info;
   xmp_get_module_info(xmp, &info);
@@ -100,7 +103,7 @@ uint16_t StartRenderer(Renderer& renderer, std::span<const uint8_t> moduleFile, 
     if (int error = xmp_load_module_from_memory(xmp, bytes.data(), long(bytes.size())); error < 0) {
       return StatusOfXmpError(error);
     }
-    if (LoopedSampleWithoutData(xmp)) return pc::kMusicNoFile;
+    if (kInvertLoopWritesThroughMissingData && LoopedSampleWithoutData(xmp)) return pc::kMusicNoFile;
     if (int error = xmp_start_player(xmp, settings.mixRate, XMP_FORMAT_MONO); error < 0) {
       return StatusOfXmpError(error);
     }

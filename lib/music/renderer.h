@@ -17,13 +17,9 @@ namespace music {
 constexpr int kChannels = 4;
 
 // The music is rendered in blocks of 20 ms, and an output that takes fixed
-// blocks (SDL's) is opened with them; the player takes the channel volumes
-// every millisecond within a block. SDL asks a sound server for a buffer of
-// one block, so there the block is the server's margin against a busy
-// machine. Measured with PulseAudio 16, titleshow's music recorded from a null
-// sink while other work kept 4 to 30 threads runnable on 15 cores: 5 ms
-// blocks left hundreds of gaps of silence in 9 s, 10 ms ones 8 to 17, 20 ms
-// ones 0 to 8.
+// blocks (SDL's) is opened with them, as its margin against a busy machine
+// (docs/measurements.md); the player takes the channel volumes every
+// millisecond within a block.
 constexpr int kBlocksPerSecond = 50;
 constexpr int BlockSamples(int mixRate) { return mixRate / kBlocksPerSecond; }
 // One channel's volume: 255 full, 0 silent; the channel sounds at v / 256.

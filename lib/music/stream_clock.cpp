@@ -7,14 +7,10 @@ namespace music {
 
 namespace {
 
-// The host's requests wander by up to half a request around where its buffer
-// stands (a server wakes on a timer of its own, and one asked for large
+// The host's timing wanders by up to half its largest request around where its
+// buffer stands (a server wakes on a timer of its own, and one asked for large
 // top-ups reports its timing more coarsely); beyond that, stalls shorter than
-// this are left alone: skipping them would cut music for nothing. Measured on
-// PipeWire's PulseAudio server with top-ups of 95 ms, on a machine busy with
-// other work: the reported latency jumped by 13 to 22 ms with no sound lost,
-// and a tolerance of half a 20 ms block skipped music nobody had missed,
-// in one run more than 100 ms of it.
+// this are left alone: skipping them would cut music for nothing.
 constexpr int kToleranceMs = 3;
 
 }  // namespace
@@ -36,14 +32,16 @@ int64_t SamplesMissed(StreamClock& clock, pc::AudioClock::time_point heardAt, in
   int64_t ahead = clock.taken - due;
   clock.mostAhead = std::max(clock.mostAhead, ahead);
   clock.recentAhead[clock.requests % clock.recentAhead.size()] = ahead;
-  clock.recentSizes[clock.requests % clock.recentSizes.size()] = requestSamples;
   clock.requests++;
+  // The first request fills the host's whole buffer and tells nothing of its grain.
+  if (clock.requests > 1) {
+    clock.toleranceSamples =
+        std::max(clock.toleranceSamples, requestSamples / 2 + int64_t{clock.rate} * kToleranceMs / 1000);
+  }
   if (clock.requests < clock.recentAhead.size()) return 0;
   int64_t recent = *std::max_element(clock.recentAhead.begin(), clock.recentAhead.end());
   int64_t missed = clock.mostAhead - recent;
-  int64_t largest = *std::max_element(clock.recentSizes.begin(), clock.recentSizes.end());
-  int64_t tolerance = std::max(clock.toleranceSamples, largest / 2 + int64_t{clock.rate} * kToleranceMs / 1000);
-  if (missed <= tolerance) return 0;
+  if (missed <= clock.toleranceSamples) return 0;
   // The skip puts the host back where it stood; the requests remembered are
   // counted as if it had been there all along.
   for (int64_t& a : clock.recentAhead) a += missed;

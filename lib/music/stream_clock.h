@@ -15,9 +15,11 @@ namespace music {
 
 struct StreamClock {
   int rate = 10000;
-  // Lateness that is jitter of the host's requests rather than a stall: half
-  // the largest of the latest requests (at least half a block), and a little
-  // more.
+  // Lateness that is jitter of the host's timing rather than a stall: half
+  // the largest request the host has made since the song began (at least
+  // half a block), and a little more. It never shrinks: a server that asks
+  // for small top-ups for a while (after its queue was written over, as in a
+  // fade) keeps the coarse timing of its large ones.
   int64_t toleranceSamples = 0;
   bool started = false;
   pc::AudioClock::time_point origin{};  // when the first block was to be heard
@@ -28,7 +30,6 @@ struct StreamClock {
   // ones shows where its buffer really stands.
   int64_t mostAhead = 0;
   std::array<int64_t, 16> recentAhead{};
-  std::array<int64_t, 16> recentSizes{};
   size_t requests = 0;
 };
 

@@ -15,8 +15,11 @@
 #include "music/module_file.h"
 #include "music/renderer.h"
 #include "music/stream_clock.h"
+#include "music/volume_schedule.h"
 #include "pc/audio.h"
 #include "pc/machine.h"
+#include "pc/program_name.h"
+#include "pc/video.h"
 
 namespace music {
 
@@ -35,16 +38,6 @@ constexpr int kRestBlocksBeforeClose = 2;
 // The volumes are taken afresh this often within a fill, so that a change is
 // heard at its time in the host's stream and not at the next block's edge.
 constexpr int kVolumeReadsPerSecond = 1000;  // 1 ms
-// A change of the picture reaches the screen about this long after the
-// program makes it (the window's thread draws the frame and the X server
-// shows it), so a volume change is to be heard this long after the call, in
-// step with the picture, where the output can place it (one that queues
-// much). Measured with Xvfb and software OpenGL: placed at once, the fade was
-// heard 24 ms before the picture on PulseAudio; at 22 ms, 0 to 1.5 ms after
-// it (on PipeWire's PulseAudio server 4 to 4.5 ms after, whose timing is
-// rougher).
-constexpr auto kPictureDelay = std::chrono::milliseconds(22);
-
 uint32_t PackVolumes(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
   return uint32_t(ch1) | uint32_t(ch2) << 8 | uint32_t(ch3) << 16 | uint32_t(ch4) << 24;
 }
@@ -57,7 +50,7 @@ void SayNoOutput(const std::string& why) {
   static bool said = false;  // once a program: a second song has no news
   if (said) return;
   said = true;
-  std::fprintf(stderr, "%s: no sound output: %s; the music is silent\n", program_invocation_short_name, why.c_str());
+  std::fprintf(stderr, "%s: no sound output: %s; the music is silent\n", pc::ProgramName(), why.c_str());
 }
 
 }  // namespace
@@ -73,7 +66,7 @@ struct Queued {
 // it too, from the program's thread, but never at the same time as a fill.
 struct HostStream {
   Renderer* renderer = nullptr;
-  const std::atomic<uint32_t>* volumes = nullptr;
+  VolumeSchedule* volumes = nullptr;
   StreamClock clock;
   std::vector<int16_t> mixSamples;  // one block, so the audio thread never allocates
   int64_t written = 0;              // samples handed to the host
@@ -123,8 +116,11 @@ void NoteRest(HostStream& stream) {
 
 void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock::time_point heardAt) {
   int64_t missed = SamplesMissed(stream.clock, heardAt, int64_t(block.size()));
+  // What is filled now is heard no sooner than now, whatever an output's own
+  // clock says (a file's runs behind the machine's when its writer is late).
+  pc::AudioClock::time_point volumesAt = std::max(heardAt, pc::AudioClock::now());
   if (missed > 0) {
-    SkipMusic(stream, UnpackVolumes(stream.volumes->load(std::memory_order_acquire)), missed);
+    SkipMusic(stream, UnpackVolumes(stream.volumes->At(volumesAt)), missed);
     Taken(stream.clock, missed);
     stream.spliceStarting = true;
   }
@@ -134,7 +130,9 @@ void FillHostBlock(HostStream& stream, std::span<int16_t> block, pc::AudioClock:
   size_t done = 0;
   while (done < block.size()) {
     size_t n = std::min({block.size() - done, stream.mixSamples.size(), stream.volumeGrain});
-    ChannelVolumes volumes = UnpackVolumes(stream.volumes->load(std::memory_order_acquire));
+    std::chrono::duration<double> after(double(done) / stream.clock.rate);
+    ChannelVolumes volumes =
+        UnpackVolumes(stream.volumes->At(volumesAt + std::chrono::duration_cast<pc::AudioClock::duration>(after)));
     int loudest = LoudestVolume(volumes);
     RenderMix(*stream.renderer, volumes, std::span<int16_t>(stream.mixSamples.data(), n));
     for (size_t i = 0; i < n; i++) {
@@ -171,7 +169,7 @@ size_t RefillHostBlock(HostStream& stream, std::span<int16_t> block, int64_t fir
   if (stream.stopping.load(std::memory_order_acquire) && (stream.stopFadeFrom < 0 || stream.stopFadeFrom > from)) {
     stream.stopFadeFrom = from;
   }
-  int loudest = LoudestVolume(UnpackVolumes(stream.volumes->load(std::memory_order_acquire)));
+  int loudest = LoudestVolume(UnpackVolumes(stream.volumes->Latest()));
   for (size_t i = kept; i < block.size(); i++) {
     int64_t index = first + int64_t(i);
     Queued queued = index < stream.written ? stream.history[size_t(index) % stream.history.size()] : Queued{};
@@ -193,12 +191,14 @@ void XmpMusicPlayer::Init() {
 }
 
 void XmpMusicPlayer::SetVolume(uint8_t ch1, uint8_t ch2, uint8_t ch3, uint8_t ch4) {
-  // Read by the audio thread within a millisecond of its stream; what an
-  // output holds queued already is redone at the new volume.
+  // Heard when the latest palette upload reaches the screen: in a fade, the
+  // picture's step it goes with. The audio thread takes it in at the sample
+  // heard then; what an output holds queued already is redone from there.
   uint32_t packed = PackVolumes(ch1, ch2, ch3, ch4);
-  if (volumes_.exchange(packed, std::memory_order_acq_rel) != packed && audio_) {
-    Requeue(pc::AudioClock::now() + kPictureDelay);
-  }
+  if (volumes_.exchange(packed, std::memory_order_acq_rel) == packed) return;
+  pc::AudioClock::time_point at = pc::machine.video ? pc::machine.video->UploadShownAt() : pc::AudioClock::now();
+  schedule_.Add(packed, at);
+  if (audio_) Requeue(at);
 }
 
 void XmpMusicPlayer::Requeue(pc::AudioClock::time_point from) {
@@ -249,7 +249,8 @@ void XmpMusicPlayer::Play(uint16_t& status, uint16_t device, uint16_t mixRate, u
     return;  // as an output that does not open: the music plays silently
   }
   stream->renderer = renderer_.get();
-  stream->volumes = &volumes_;
+  schedule_.Reset(volumes_.load(std::memory_order_acquire));
+  stream->volumes = &schedule_;
   stream->clock = StreamClockFor(settings.mixRate, blockSamples);
   stream->stopFadeSamples = std::max(1, settings.mixRate / kStopFadePerSecond);
   stream->spliceSamples = std::max(1, settings.mixRate / kSplicePerSecond);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "music/volume_schedule.h"
 #include "pc/audio.h"
 #include "pc/music.h"
 
@@ -28,10 +29,13 @@ struct HostStream;
 //   time is skipped, so the sound never falls behind the picture.
 // - Stop fades the last few milliseconds to rest before it closes the output,
 //   so a stop in the middle of the music does not click.
-// - A volume change and Stop are heard at once: an output that queues much
-//   has what is queued redone (pc::AudioOut::Requeue). Only the loudest
-//   channel's volume reaches what is queued; a change of the channels'
-//   ratios to it (unequal volumes) is heard from the next fill.
+// - A volume change is heard when the latest palette upload reaches the
+//   screen (pc::Video::UploadShownAt), Stop at once, on every output: the
+//   fills take a change in at the sample the output says is heard then, and
+//   an output that queues much has what is queued redone from there
+//   (pc::AudioOut::Requeue). Only the loudest channel's volume reaches what
+//   is queued; a change of the channels' ratios to it (unequal volumes) is
+//   heard from the next fill.
 // - mixRate: clamped to libxmp's 4000..49170.
 // - endMode 2: the order list once, then silence until Stop. Any other value:
 //   the song loops as libxmp plays it. Formats other than a 4-channel MOD play
@@ -56,8 +60,9 @@ class XmpMusicPlayer final : public pc::MusicPlayer {
  private:
   void Requeue(pc::AudioClock::time_point from);  // while audio_ is open
 
-  // The four volumes in one word, so the audio thread reads them whole without a lock.
+  // The four volumes in one word: the latest set, and each change at its time.
   std::atomic<uint32_t> volumes_{0};
+  VolumeSchedule schedule_;
   bool audioPresent_ = false;
   pc::AudioOut* audio_ = nullptr;       // open while playing on a device
   std::unique_ptr<Renderer> renderer_;  // the playing module; read by the audio thread only while audio_ is open

@@ -6,7 +6,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace pc {
 
@@ -54,17 +53,5 @@ struct AudioOut {
   // Why the output is absent or did not open, in a few words.
   virtual std::string Problem() { return "no audio output"; }
 };
-
-// The desktop's sound server is spoken to directly unless the user has named
-// another of SDL's drivers first (SDL_AUDIODRIVER, a list separated by
-// commas, names in any case): a file, ALSA or PipeWire's own protocol then go
-// through SDL.
-inline bool UseSoundServer(const char* sdlAudioDriver) {
-  std::string_view list = sdlAudioDriver != nullptr ? sdlAudioDriver : "";
-  std::string first(list.substr(0, list.find(',')));
-  if (first.empty()) return true;
-  for (char& c : first) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return first == "pulseaudio" || first == "pulse";
-}
 
 }  // namespace pc

@@ -10,7 +10,7 @@ namespace pc {
 
 void ConsoleWrite(std::string_view bytes) {
   // The console unit looks for a break before every write, as it does at a key read.
-  if (keyboard.echoBreak) {
+  if (machine.keyboard.echoBreak) {
     PollInput();
     CheckBreak();
   }

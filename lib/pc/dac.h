@@ -6,8 +6,11 @@
 
 namespace pc {
 
+constexpr int kDacColours = 256;
+constexpr int kDacBytes = 3 * kDacColours;  // red, green and blue of each
+
 struct Dac {
-  std::array<uint8_t, 3 * 256> registers{};
+  std::array<uint8_t, kDacBytes> registers{};
 
   // The colours the BIOS loads on a mode 13h set (colour 255 is black).
   void LoadDefault();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/files.h"
+#include "pc/name_choice.h"
 
 namespace pc {
 namespace {
@@ -33,34 +34,24 @@ std::string ResolveName(std::string_view name) {
     }
     closedir(dir);
   }
-  // The directory's own order changes with the file system and its history:
-  // the choice must not.
-  const std::string* best = nullptr;
-  bool bestIsFile = false;
-  for (const std::string& match : matches) {
-    bool isFile = IsRegularFile(match);
-    if (!best || (isFile && !bestIsFile) || (isFile == bestIsFile && match < *best)) {
-      best = &match;
-      bestIsFile = isFile;
-    }
-  }
-  return best ? *best : wanted;
+  return ChooseAmongCases(wanted, matches, IsRegularFile);
 }
 
-bool FollowLinks(const std::string& name, std::string& path) {
+LinkChain FollowLinks(const std::string& name, std::string& path) {
   path = name;
   for (int hop = 0; hop <= kMaxLinks; ++hop) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return LinkChain::kFollowed;
+    if (st.st_uid != geteuid() && st.st_uid != 0) return LinkChain::kForeignLink;
     std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
     ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return false;
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return LinkChain::kLoop;
     target.resize(static_cast<size_t>(length));
     // A relative target is relative to the folder the link lies in.
     auto slash = path.find_last_of('/');
     path = (target.front() == '/' || slash == std::string::npos) ? target : path.substr(0, slash + 1) + target;
   }
-  return false;
+  return LinkChain::kLoop;
 }
 
 }  // namespace pc

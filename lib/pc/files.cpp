@@ -8,12 +8,12 @@
 #include <cstring>
 #include <utility>
 
+#include "pc/disk.h"
 #include "pc/file_errors.h"
+#include "pc/machine.h"
 #include "pc/stop.h"
 
 namespace pc {
-
-int failWritesWithErrno = 0;
 
 int DosErrorFromErrno(int err) {
   switch (err) {
@@ -44,20 +44,6 @@ void StopOnErrno(int err, const std::string& name, Site site) {
   if (code == kErrAccessDenied && err != EACCES && err != EPERM) cause += std::string(" (") + std::strerror(err) + ")";
   RunFileError(code, name, cause, site);
 }
-
-void StopNotARegularFile(const std::string& name, Site site) {
-  // What DOS answers for a directory opened as a file; anything else that is not
-  // a plain file (a FIFO, a device) could block or never end.
-  RunFileError(kErrAccessDenied, name, "not a regular file", site);
-}
-
-File::File(File&& other) noexcept
-    : fd(std::exchange(other.fd, -1)),
-      name(std::move(other.name)),
-      path(std::move(other.path)),
-      tempName(std::exchange(other.tempName, {})),
-      inPlace(std::exchange(other.inPlace, false)),
-      written(std::exchange(other.written, 0)) {}
 
 File::~File() {
   if (fd >= 0) close(fd);
@@ -93,30 +79,40 @@ void ReadExactly(File& file, std::span<uint8_t> data, Site site) {
   if (ReadSome(file, data, site) != data.size()) RunFileError(kErrDiskRead, file.name, ErrorCause(kErrDiskRead), site);
 }
 
-void WriteFile(File& file, std::span<const uint8_t> data, Site site) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t put = failWritesWithErrno ? (errno = failWritesWithErrno, -1)
-                                      : write(file.fd, data.data() + done, data.size() - done);
-    if (put < 0) {
+int PutBytes(int fd, std::span<const uint8_t> data, uint64_t at, size_t& put) {
+  put = 0;
+  if (lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) return errno;
+  while (put < data.size()) {
+    const size_t left = data.size() - put;
+    ssize_t done = machine.disk ? machine.disk->Write(fd, data.data() + put, left) : write(fd, data.data() + put, left);
+    if (done < 0) {
       // The choice is stored whatever signal comes meanwhile.
       if (errno == EINTR) continue;
-      StopOnErrno(errno, file.name, site);
+      return errno;
     }
-    done += static_cast<size_t>(put);
-    file.written += static_cast<uint64_t>(put);
+    put += static_cast<size_t>(done);
   }
+  return 0;
+}
+
+void WriteFile(File& file, std::span<const uint8_t> data, Site site) {
+  if (file.inPlace) {
+    file.pending.insert(file.pending.end(), data.begin(), data.end());
+    return;
+  }
+  size_t put = 0;
+  int err = PutBytes(file.fd, data, file.written, put);
+  file.written += put;
+  if (err != 0) StopOnErrno(err, file.name, site);
 }
 
 void CloseFile(File& file, Site site) {
   if (file.inPlace) {
-    // The old contents may have been longer: cut them behind the new ones.
-    if (ftruncate(file.fd, static_cast<off_t>(file.written)) != 0) StopOnErrno(errno, file.name, site);
+    RewriteInPlace(file, site);
+    return;
   }
-  if (file.inPlace || !file.tempName.empty()) {
-    // On the disk before the program says it is done, and before the new name points at it.
-    if (fsync(file.fd) != 0) StopOnErrno(errno, file.name, site);
-  }
+  // On the disk before the program says it is done, and before the new name points at it.
+  if (!file.tempName.empty() && fsync(file.fd) != 0) StopOnErrno(errno, file.name, site);
   int fd = std::exchange(file.fd, -1);
   if (close(fd) != 0) StopOnErrno(errno, file.name, site);
   if (!file.tempName.empty()) {

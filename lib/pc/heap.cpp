@@ -3,26 +3,28 @@
 #include <algorithm>
 #include <new>
 
-#include "pc/program_state.h"
+#include "pc/machine.h"
 #include "pc/stop.h"
 
 namespace pc {
 
-HeapState heap;
-namespace {
-const bool registered = RegisterStateReset([] { heap = HeapState{}; });
-}  // namespace
-
 uint8_t* GetMem(size_t size, std::source_location site) {
+  HeapState& heap = machine.heap;
   if (size > heap.limit - heap.used) RunError(kErrHeapOverflow, site);
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]());
   if (!block) RunError(kErrHeapOverflow, site);
+  // The list of blocks may need memory too: its failure is the same overflow.
+  try {
+    heap.blocks.push_back(std::move(block));
+  } catch (const std::bad_alloc&) {
+    RunError(kErrHeapOverflow, site);
+  }
   heap.used += size;
-  heap.blocks.push_back(std::move(block));
   return heap.blocks.back().get();
 }
 
 void FreeMem(uint8_t* block, size_t size) {
+  HeapState& heap = machine.heap;
   auto it = std::find_if(heap.blocks.begin(), heap.blocks.end(), [&](const auto& b) { return b.get() == block; });
   if (it == heap.blocks.end()) return;
   heap.blocks.erase(it);
@@ -30,8 +32,8 @@ void FreeMem(uint8_t* block, size_t size) {
 }
 
 void ReleaseHeap() {
-  heap.blocks.clear();
-  heap.used = 0;
+  machine.heap.blocks.clear();
+  machine.heap.used = 0;
 }
 
 }  // namespace pc

@@ -19,8 +19,6 @@ struct HeapState {
   std::vector<std::unique_ptr<uint8_t[]>> blocks;  // every block still taken
 };
 
-extern HeapState heap;
-
 // A block of `size` bytes, or run-time error 203 when the heap has no room.
 uint8_t* GetMem(size_t size, std::source_location site = std::source_location::current());
 void FreeMem(uint8_t* block, size_t size);

@@ -17,10 +17,10 @@ struct Host {
   // under way as the fraction: the whole number is the BIOS counter.
   virtual double TickTime() = 0;
   uint32_t Ticks() { return static_cast<uint32_t>(TickTime()); }
-  // Hands what the program drew to the screen and takes in the keys, breaks and
-  // mouse motion gathered since the last call. Decides nothing: the quit test
-  // that follows every pump is the program's (see run_control.h).
-  virtual void Pump() = 0;
+  // Takes in the keys, breaks and mouse motion gathered since the last call.
+  // Decides nothing: the quit test that follows is the program's (see
+  // run_control.h).
+  virtual void TakeInput() = 0;
   // Sleeps until the given tick time at the latest, or until input arrives.
   virtual void IdleUntil(double tickTime) = 0;
   // The same, waking at the next tick at the latest.

@@ -13,10 +13,12 @@ namespace pc {
 // Keys left longer than this before the next program starts are stale.
 constexpr double kHandoverSeconds = 2.0;
 
-// Where the keys are handed over; none when no private place can be had.
+// Where the keys are handed over: the runtime directory when it is private and
+// writable, else a private folder in /tmp; none when no such place can be had.
 std::optional<std::filesystem::path> HandoverFile();
 
-// At the end of a program: leaves the buffered keys for the next program.
+// At the end of a program: leaves the buffered keys for the next program, or
+// says in one line on standard error why it cannot.
 void HandOverKeys(const std::filesystem::path& file);
 // At the start: takes the keys a program left, if they are fresh, into the buffer.
 void TakeOverKeys(const std::filesystem::path& file);

@@ -2,62 +2,60 @@
 
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "pc/program_state.h"
 #include "pc/run_control.h"
 
 namespace pc {
 
-KeyboardState keyboard;
-namespace {
-const bool registered = RegisterStateReset([] { keyboard = KeyboardState{}; });
-}  // namespace
-
 namespace {
 
 Key PopKey() {
-  Key key = keyboard.buffer[keyboard.head];
-  keyboard.head = (keyboard.head + 1) % kBiosKeyBufferSize;
-  --keyboard.count;
+  KeyboardState& keys = machine.keyboard;
+  Key key = keys.buffer[keys.head];
+  keys.head = (keys.head + 1) % kBiosKeyBufferSize;
+  --keys.count;
   return key;
 }
 
 }  // namespace
 
 void PushKey(Key key) {
-  if (keyboard.count == kBiosKeyBufferSize) return;  // the BIOS beeps and drops it
-  keyboard.buffer[(keyboard.head + keyboard.count) % kBiosKeyBufferSize] = key;
-  ++keyboard.count;
+  KeyboardState& keys = machine.keyboard;
+  if (keys.count == kBiosKeyBufferSize) return;  // the BIOS beeps and drops it
+  keys.buffer[(keys.head + keys.count) % kBiosKeyBufferSize] = key;
+  ++keys.count;
 }
 
-void ClearKeyboard() { keyboard = KeyboardState{.echoBreak = keyboard.echoBreak}; }
+void ClearKeyboard() { machine.keyboard = KeyboardState{.echoBreak = machine.keyboard.echoBreak}; }
 
 bool StdinKeyWaiting() {
   PollInput();
   CheckBreak();
-  return keyboard.count > 0;
+  return machine.keyboard.count > 0;
 }
 
 bool KeyWaiting() {
   PollInput();
+  const KeyboardState& keys = machine.keyboard;
   // A break waits like a key, so the read that follows ends the program.
-  return keyboard.pendingScan || keyboard.count > 0 || keyboard.breakPressed;
+  return keys.pendingScan || keys.count > 0 || keys.breakPressed;
 }
 
 uint8_t ReadKey() {
-  if (keyboard.pendingScan) {
-    keyboard.pendingScan = false;
-    return keyboard.pendingScanCode;
+  KeyboardState& keys = machine.keyboard;
+  if (keys.pendingScan) {
+    keys.pendingScan = false;
+    return keys.pendingScanCode;
   }
   for (;;) {
     PollInput();
     CheckBreak();
-    if (keyboard.count > 0) break;
+    if (keys.count > 0) break;
     machine.host->Idle();
   }
   Key key = PopKey();
   if (key.ascii == 0) {
-    keyboard.pendingScan = true;
-    keyboard.pendingScanCode = key.scan;
+    keys.pendingScan = true;
+    keys.pendingScanCode = key.scan;
   }
   return key.ascii;
 }

@@ -24,8 +24,6 @@ struct KeyboardState {
   bool echoBreak = false;     // write "^C" on a break (programs using the console unit)
 };
 
-extern KeyboardState keyboard;
-
 // Machine side: a key press arrives. A full buffer drops it, as the BIOS does.
 void PushKey(Key key);
 void ClearKeyboard();

@@ -2,30 +2,25 @@
 
 #include <algorithm>
 
-#include "pc/program_state.h"
+#include "pc/machine.h"
 #include "pc/run_control.h"
 #include "pc/video.h"
 
 namespace pc {
 
-MouseState mouse;
-namespace {
-const bool registered = RegisterStateReset([] { mouse = MouseState{}; });
-}  // namespace
-
 void ReadMotionCounters(int16_t& mickeysX, int16_t& mickeysY) {
   PollInput();
   // The driver's counters are 16-bit registers and wrap like them.
-  mickeysX = static_cast<int16_t>(static_cast<uint16_t>(mouse.motionX));
-  mickeysY = static_cast<int16_t>(static_cast<uint16_t>(mouse.motionY));
-  mouse.motionX = 0;
-  mouse.motionY = 0;
+  mickeysX = static_cast<int16_t>(static_cast<uint16_t>(machine.mouse.motionX));
+  mickeysY = static_cast<int16_t>(static_cast<uint16_t>(machine.mouse.motionY));
+  machine.mouse.motionX = 0;
+  machine.mouse.motionY = 0;
 }
 
 uint16_t ReadLeftPresses() {
   PollInput();
-  auto presses = static_cast<uint16_t>(std::min<uint32_t>(mouse.leftPresses, 0xFFFF));
-  mouse.leftPresses = 0;
+  auto presses = static_cast<uint16_t>(std::min<uint32_t>(machine.mouse.leftPresses, 0xFFFF));
+  machine.mouse.leftPresses = 0;
   return presses;
 }
 

@@ -11,8 +11,6 @@ struct MouseState {
   uint32_t leftPresses = 0;  // left button presses since the last query
 };
 
-extern MouseState mouse;
-
 // INT 33h function 000Bh: the motion since the last call, then cleared.
 void ReadMotionCounters(int16_t& mickeysX, int16_t& mickeysY);
 // INT 33h function 0005h, button 0: presses since the last call, then cleared.

@@ -31,8 +31,9 @@ struct MusicPlayer {
 };
 
 // The four operations as the programs call them, on the installed player.
-// They keep MiniMod's interface: the volumes travel as 16-bit values of which
-// the low byte counts, and MusicPlay reports through a status variable.
+// They keep the interface of MiniMod, the DOS MOD player the programs were
+// written for: the volumes travel as 16-bit values of which the low byte
+// counts, and MusicPlay reports through a status variable.
 void MusicInit();
 void MusicSetVolume(uint16_t ch1, uint16_t ch2, uint16_t ch3, uint16_t ch4);
 void MusicPlay(uint16_t& playStatus, uint16_t device, uint16_t mixRate, uint16_t ignoreVolumeSlides,

@@ -1,25 +1,32 @@
 #include "pc/program_state.h"
 
-#include <vector>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 namespace pc {
 namespace {
 
-// Filled while the program's files are initialised, before main.
-std::vector<StateReset>& Resets() {
-  static std::vector<StateReset> resets;
-  return resets;
-}
+// Filled while the program's files are initialised, before main: a fixed
+// table, so that no allocation can fail before the program can report it.
+constexpr size_t kMostResets = 32;
+std::array<StateReset, kMostResets> resets{};
+size_t resetCount = 0;
 
 }  // namespace
 
 bool RegisterStateReset(StateReset reset) {
-  Resets().push_back(reset);
+  if (resetCount == kMostResets) {
+    std::fputs("more program-wide states than the table of their resets holds\n", stderr);
+    std::abort();  // a build fault, met at every start
+  }
+  resets[resetCount++] = reset;
   return true;
 }
 
 void ResetProgramState() {
-  for (StateReset reset : Resets()) reset();
+  for (size_t i = 0; i < resetCount; ++i) resets[i]();
 }
 
 }  // namespace pc

@@ -1,7 +1,8 @@
-// The program-wide state of every subsystem (the keyboard buffer, the mouse
-// counters, the palettes, the pointer, the region table, ...), each kept in one
-// plain struct beside the code that owns it, and put back to its start value at
-// once when a program starts afresh (as every test's machine does).
+// The program-wide variables of the libraries and programs (the palettes, the
+// pointer, the region table, ...), each kept in one plain struct beside the
+// code that owns it, and put back to its start value at once when a program
+// starts afresh (as every test's machine does). The PC's own state is the
+// machine's (pc/machine.h).
 #pragma once
 
 namespace pc {

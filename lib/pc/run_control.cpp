@@ -1,29 +1,27 @@
 #include "pc/run_control.h"
 
+#include <new>
+
 #include "pc/console.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/program_state.h"
 #include "pc/stop.h"
+#include "pc/video.h"
 
 namespace pc {
 
-std::atomic<bool> quitRequested{false};
-
 namespace {
-
-const bool registered = RegisterStateReset([] { quitRequested = false; });
 
 constexpr const char* kBreakEcho = "^C\r\n";
 
-bool StopPending() { return keyboard.breakPressed || quitRequested.load(); }
+bool StopPending() { return machine.keyboard.breakPressed || QuitRequested(); }
 
 // Taken once: the "^C" written next must not meet the same break again.
 void TakeStop() {
-  keyboard.breakPressed = false;
-  quitRequested = false;
-  if (keyboard.echoBreak && machine.console) machine.console->Write(kBreakEcho);
+  machine.keyboard.breakPressed = false;
+  machine.quitRequested.set = false;
+  if (machine.keyboard.echoBreak && machine.console) machine.console->Write(kBreakEcho);
 }
 
 [[noreturn]] void EndOnBreak() {
@@ -33,17 +31,22 @@ void TakeStop() {
 
 }  // namespace
 
+void RequestQuit() { machine.quitRequested.set = true; }
+
+bool QuitRequested() { return machine.quitRequested.set.load(); }
+
 void PollInput() {
-  if (machine.host) machine.host->Pump();
+  if (machine.video) machine.video->Present();
+  if (machine.host) machine.host->TakeInput();
   CheckQuit();
 }
 
 void CheckQuit() {
-  if (quitRequested.load()) EndOnBreak();
+  if (QuitRequested()) EndOnBreak();
 }
 
 void CheckBreak() {
-  if (keyboard.breakPressed) EndOnBreak();
+  if (machine.keyboard.breakPressed) EndOnBreak();
 }
 
 int RunProgram(const std::function<void()>& body) {
@@ -52,13 +55,21 @@ int RunProgram(const std::function<void()>& body) {
     body();
   } catch (const ProgramExit& exit) {
     code = exit.code;
+  } catch (const std::bad_alloc&) {
+    // Memory a step needed beyond the program's heap (the host's own
+    // allocations) is the heap's overflow, with its report line.
+    code = kErrHeapOverflow;
+    try {
+      RunError(kErrHeapOverflow);
+    } catch (...) {
+    }
   }
   return ExitCodeAtEnd(code);
 }
 
 int ExitCodeAtEnd(int code) {
   if (code != kExitBreak) {
-    if (machine.host) machine.host->Pump();  // a Ctrl+C typed in the last moments counts too
+    if (machine.host) machine.host->TakeInput();  // a Ctrl+C typed in the last moments counts too
     if (!StopPending()) return code;
     TakeStop();
   }

@@ -2,17 +2,19 @@
 // in at each poll, and a quit request or a break ends the program with 255.
 #pragma once
 
-#include <atomic>
 #include <functional>
 
 namespace pc {
 
-// Set from signal handlers and the window's close button: ends the program at
-// its next poll of any kind.
-extern std::atomic<bool> quitRequested;
+// Asks the program to end at its next poll of any kind. Any thread; a
+// signal handler sets the flag itself (pc::machine.quitRequested) and wakes
+// the machine's threads its own way.
+void RequestQuit();
+bool QuitRequested();
 
-// Takes in the input the machine gathered since the last poll (keys, breaks,
-// mouse motion) and ends the program when a quit was requested.
+// The end of a frame and the taking in of input: what the program drew goes
+// to the screen, the input the machine gathered since the last poll (keys,
+// breaks, mouse motion) is taken in, and a quit request ends the program.
 void PollInput();
 // Ends the program with 255 if a break is waiting (after "^C" when echoed).
 void CheckBreak();

@@ -35,6 +35,13 @@ PictureRect PictureRectFor(int outputW, int outputH) {
 
 int SharpFactorFor(int pictureH) { return std::clamp((pictureH + kScreenHeight - 1) / kScreenHeight, 1, kMaxSharpFactor); }
 
+int CappedSharpFactor(int pictureH, int maxTextureW, int maxTextureH) {
+  int factor = SharpFactorFor(pictureH);
+  if (maxTextureW > 0) factor = std::min(factor, maxTextureW / kScreenWidth);
+  if (maxTextureH > 0) factor = std::min(factor, maxTextureH / kScreenHeight);
+  return std::max(factor, 1);
+}
+
 AxisMap MapAxis(int sourcePixels, int outputPixels, int factor) {
   // As a linear filter samples the whole-factor enlargement at each output
   // pixel's centre: between two enlarged pixels of the same source pixel the
@@ -70,6 +77,25 @@ void PrepareScaler(Scaler& scaler, int w, int h) {
   // is quicker than starting it.
   scaler.bands = int64_t{w} * h > kOneBandPixels ? 2 : 1;
   scaler.expanded.assign(size_t(scaler.bands), std::vector<uint32_t>(size_t(kScreenHeight) * size_t(std::max(w, 0))));
+}
+
+void PrepareDistinctRows(const Scaler& full, Scaler& distinct, std::vector<uint16_t>& rowOf) {
+  distinct.w = full.w;
+  distinct.columns = full.columns;
+  distinct.rows = AxisMap{};
+  rowOf.assign(size_t(std::max(full.h, 0)), 0);
+  for (int y = 0; y < full.h; ++y) {
+    const bool repeat = y > 0 && full.rows.source[y] == full.rows.source[y - 1] &&
+                        full.rows.weight[y] == full.rows.weight[y - 1];
+    if (!repeat) {
+      distinct.rows.source.push_back(full.rows.source[y]);
+      distinct.rows.weight.push_back(full.rows.weight[y]);
+    }
+    rowOf[size_t(y)] = uint16_t(distinct.rows.source.size() - 1);
+  }
+  distinct.h = int(distinct.rows.source.size());
+  distinct.bands = 1;
+  distinct.expanded.assign(1, std::vector<uint32_t>(size_t(kScreenHeight) * size_t(std::max(full.w, 0))));
 }
 
 namespace {

@@ -22,6 +22,8 @@ PictureRect PictureRectFor(int outputW, int outputH);
 
 // The whole factor the picture is first enlarged by for an output this tall.
 int SharpFactorFor(int pictureH);
+// The same, no larger than a GPU's largest texture allows (0: no limit known).
+int CappedSharpFactor(int pictureH, int maxTextureW, int maxTextureH);
 
 // For each output pixel along one axis: the source pixel and the weight (of 256)
 // of the one after it. Only pixels on an edge between two source pixels have a weight.
@@ -42,6 +44,12 @@ struct Scaler {
 };
 
 void PrepareScaler(Scaler& scaler, int w, int h);
+
+// The rows of a prepared scaler's output that differ from one another, once
+// each: `distinct` makes them (w x distinct.h pixels) and `rowOf` gives for
+// each output row the distinct row it shows. A 4K picture has about 400 of
+// its 2160 rows distinct, the rest repeat the row above.
+void PrepareDistinctRows(const Scaler& full, Scaler& distinct, std::vector<uint16_t>& rowOf);
 
 // Fills w x h pixels at `out` (rows `pitch` pixels apart) from display memory,
 // through a colour table of 32-bit pixels with 8-bit channels in any order.

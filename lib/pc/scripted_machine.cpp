@@ -1,12 +1,12 @@
 #include "pc/scripted_machine.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <stdexcept>
 
-#include "pc/files.h"
-#include "pc/heap.h"
 #include "pc/machine.h"
-#include "pc/mouse.h"
 #include "pc/program_state.h"
 #include "pc/run_control.h"
 #include "pc/stop.h"
@@ -15,8 +15,7 @@ namespace pc {
 
 ScriptedMachine::ScriptedMachine() {
   ResetProgramState();
-  failWritesWithErrno = 0;
-  machine = Machine{.video = this, .host = this, .console = this, .audio = nullptr, .music = this};
+  machine = Machine{.video = this, .host = this, .console = this, .audio = nullptr, .music = this, .disk = this};
 }
 
 ScriptedMachine::~ScriptedMachine() { machine = Machine{}; }
@@ -38,6 +37,15 @@ void ScriptedMachine::AdvanceTo(double t) {
     now = t;
     DrawWaitingFrame();
   }
+  // A quit comes from outside the program (a signal, the close button): it
+  // is raised when its time comes, not when the program next takes input.
+  for (auto& input : script) {
+    if (input.at > now + 1e-12) break;
+    if (input.kind == ScriptedInput::kQuit && !input.raised) {
+      input.raised = true;
+      RequestQuit();
+    }
+  }
   if (now > timeLimit) throw std::runtime_error("scripted program ran past its time limit");
 }
 
@@ -55,7 +63,7 @@ void ScriptedMachine::DrawWaitingFrame() {
   }
 }
 
-void ScriptedMachine::Publish() {
+void ScriptedMachine::Present() {
   if (!frameChanged_ || mode != kModeGraphics) return;
   frameChanged_ = false;
   if (now + 1e-12 >= screenBusyUntil_) {
@@ -78,7 +86,7 @@ void ScriptedMachine::SetMode(uint8_t newMode) {
     memory.fill(0);
     dac.LoadDefault();
     frameChanged_ = true;
-    Publish();
+    Present();
   }
 }
 
@@ -96,8 +104,7 @@ void ScriptedMachine::StoreDacBlock(int first, int count, const uint8_t* rgb) {
 // A hair over, so that a time computed as a whole number of ticks counts as reached.
 double ScriptedMachine::TickTime() { return tickBase + now * kTicksPerSecond + 1e-9; }
 
-void ScriptedMachine::Pump() {
-  Publish();
+void ScriptedMachine::TakeInput() {
   while (!script.empty() && script.front().at <= now + 1e-12) {
     ScriptedInput input = script.front();
     script.pop_front();
@@ -106,17 +113,17 @@ void ScriptedMachine::Pump() {
         PushKey(input.key);
         break;
       case ScriptedInput::kBreak:
-        keyboard.breakPressed = true;
+        machine.keyboard.breakPressed = true;
         break;
       case ScriptedInput::kQuit:
-        quitRequested = true;
+        if (!input.raised) RequestQuit();
         break;
       case ScriptedInput::kMotion:
-        mouse.motionX += input.dx;
-        mouse.motionY += input.dy;
+        machine.mouse.motionX += input.dx;
+        machine.mouse.motionY += input.dy;
         break;
       case ScriptedInput::kLeftPress:
-        ++mouse.leftPresses;
+        ++machine.mouse.leftPresses;
         break;
     }
   }
@@ -125,7 +132,7 @@ void ScriptedMachine::Pump() {
 void ScriptedMachine::IdleUntil(double tickTime) {
   double next = std::max(now, (tickTime - tickBase) / kTicksPerSecond);
   if (!script.empty() && script.front().at > now && script.front().at < next) next = script.front().at;
-  Publish();
+  Present();
   AdvanceTo(next);
 }
 
@@ -143,5 +150,13 @@ void ScriptedMachine::Play(uint16_t& status, uint16_t device, uint16_t mixRate, 
 }
 
 void ScriptedMachine::Stop() { musicCalls.push_back({.op = "Stop", .at = now}); }
+
+ssize_t ScriptedMachine::Write(int fd, const void* data, size_t size) {
+  if (failWritesWithErrno != 0) {
+    errno = failWritesWithErrno;
+    return -1;
+  }
+  return write(fd, data, size);
+}
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 
 #include "pc/console.h"
 #include "pc/dac.h"
+#include "pc/disk.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/music.h"
@@ -24,6 +25,7 @@ struct ScriptedInput {
   Kind kind = kKey;
   Key key{};
   int dx = 0, dy = 0;
+  bool raised = false;  // a quit already requested as its time came
 };
 
 struct DacUpload {
@@ -39,7 +41,7 @@ struct MusicCall {
   double at = 0;
 };
 
-class ScriptedMachine : public Video, public Host, public Console, public MusicPlayer {
+class ScriptedMachine : public Video, public Host, public Console, public MusicPlayer, public Disk {
  public:
   // Virtual time, advanced by refreshes and by idling to the next tick.
   double now = 0;
@@ -57,6 +59,8 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   std::vector<MusicCall> musicCalls;
   uint16_t playStatusToReport = kMusicPlaying;
   int refreshes = 0;
+  // When non-zero, every write to a file fails with this errno (ENOSPC: a full disk).
+  int failWritesWithErrno = 0;
 
   // The screen: what the program publishes at each poll is drawn, taking
   // `drawRefreshes` refreshes a frame; a frame that comes while one is being
@@ -70,7 +74,8 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   std::vector<ShownFrame> shown;
   int droppedFrames = 0;
 
-  // Every program-wide state at its start value; this machine installed as the PC.
+  // The PC's state and every program-wide state at its start value; this
+  // machine installed as the PC.
   ScriptedMachine();
   ~ScriptedMachine() override;
 
@@ -87,9 +92,10 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   // Video
   void SetMode(uint8_t mode) override;
   DisplayMemory Memory() override;
+  void Present() override;
   // Host
   double TickTime() override;
-  void Pump() override;
+  void TakeInput() override;
   void IdleUntil(double tickTime) override;
   // Console
   void Write(std::string_view bytes) override { console.append(bytes); }
@@ -100,6 +106,8 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
   void Play(uint16_t& status, uint16_t device, uint16_t mixRate, uint16_t ignoreVolumeSlides, uint16_t endMode,
             const std::string& moduleName) override;
   void Stop() override;
+  // Disk
+  ssize_t Write(int fd, const void* data, size_t size) override;
 
  protected:
   void AwaitRefresh() override;
@@ -107,7 +115,6 @@ class ScriptedMachine : public Video, public Host, public Console, public MusicP
 
  private:
   void AdvanceTo(double t);
-  void Publish();
   void DrawWaitingFrame();
   void Draw(double at);
 

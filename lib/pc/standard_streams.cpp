@@ -21,6 +21,9 @@ void SecureStandardStreams() {
   // The farewell and the report lines are the least of what a program does: a
   // reader that went away must not cost the stored choice or the exit code.
   signal(SIGPIPE, SIG_IGN);
+  // A file that would grow past the file size limit (ulimit -f) fails its write
+  // like a full disk, so that a half-written file is removed and the old one kept.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace pc

@@ -8,6 +8,7 @@
 
 #include "pc/console.h"
 #include "pc/machine.h"
+#include "pc/program_name.h"
 
 namespace pc {
 namespace {
@@ -75,7 +76,7 @@ void RunFileError(int code, std::string_view file, std::string_view cause, std::
   // The report line keeps its place on standard output, first; the second line
   // goes straight to the descriptor, so that a closed or full stream costs nothing.
   ConsoleWrite(RunErrorLine(code, site));
-  std::string line = FileErrorLine(program_invocation_short_name, file, cause);
+  std::string line = FileErrorLine(ProgramName(), file, cause);
   [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   Exit(code);
 }

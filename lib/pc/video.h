@@ -2,8 +2,11 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
+
+#include "pc/dac.h"
 
 namespace pc {
 
@@ -14,7 +17,6 @@ constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
 constexpr double kRefreshHz = 25175000.0 / (800.0 * 449.0);
 constexpr uint8_t kModeGraphics = 0x13;
 constexpr uint8_t kModeText80 = 0x02;
-constexpr int kDacColours = 256;
 
 using DisplayMemory = std::span<uint8_t, kScreenBytes>;
 
@@ -24,9 +26,19 @@ struct Video {
   virtual void SetMode(uint8_t mode) = 0;
   // A000:0000 in mode 13h; written directly, shown from the next frame on.
   virtual DisplayMemory Memory() = 0;
+  // The end of a frame: what the program drew and the registers it set go
+  // to the screen. Never waits for the screen.
+  virtual void Present() = 0;
+  // When the colours of the latest DAC upload reach the screen, as well as
+  // the machine can tell: when the host showed the frame with them or, while
+  // it is still on its way, the refresh they took effect at plus the time
+  // the host's latest frames took from their refresh to the screen.
+  virtual std::chrono::steady_clock::time_point UploadShownAt() { return std::chrono::steady_clock::now(); }
 
   // INT 10h AX=1012h: the registers take effect at the next refresh and the
-  // call returns then, however long the host takes to draw that frame.
+  // call returns then, however long the host takes to draw that frame. It
+  // takes no input; a quit request still ends the program here, so that a
+  // fade does not hold it.
   void SetDacBlock(int first, int count, const uint8_t* rgb);
   // Returns at the start of the next refresh (pacing of polling loops).
   void WaitRefresh();

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pc/dac.h"
+
 namespace screen {
 
-constexpr int kPaletteBytes = 768;
+// A palette file holds every DAC register, as the adapter takes them.
+constexpr int kPaletteBytes = pc::kDacBytes;
 // One upload sets colours 0 to 254: colour 255 keeps what the adapter holds.
 constexpr int kUploadedColours = 255;
 constexpr int kFadeSteps = 64;

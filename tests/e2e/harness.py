@@ -1,5 +1,6 @@
 """Runs the real programs in a private X server and reads back what they show and play."""
 
+import getpass
 import io
 import math
 import os
@@ -20,8 +21,14 @@ ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("QM_BUILD_DIR", ROOT / "build"))
 BIN = BUILD / "bin"
 DATA = BUILD / "data"
-DATA_FILES = ["kvx.scr", "kvx.clr", "dat_000a.scr", "dat_000b.clr", "dat_000c.dat", "_0000.dat", "_0002.dat",
-              "_0004.dat"]
+# A Windows build (scripts/build-windows) runs its programs under Wine, in a prefix of the end-to-end tests'
+# own beside the unit tests' one (QM_WINE_PREFIX: one a test file, so that files run side by side). One Wine
+# server serves one desktop at a time: a file's tests run one after the other, and each X server's end ends
+# the prefix's Wine server.
+WINE = (BIN / "logoshow.exe").exists()
+WINE_PREFIX = Path(os.environ.get("QM_WINE_PREFIX", BUILD / "wine-e2e"))
+# The data set's names, from the one list the programs and gendata share.
+DATA_FILES = re.findall(r'^inline constexpr const char\* k\w+ = "([^"]+)";', (ROOT / "apps" / "data_files.h").read_text(), re.M)
 WIDTH, HEIGHT = 320, 200
 # Generous: the suite must pass on a loaded two-core machine.
 WINDOW_TIMEOUT = 30
@@ -33,6 +40,41 @@ SMALL_DESKTOP = (400, 300)
 REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
 CHOSEN_FAREWELL = b"Have a nice QUELMARDA!\r\n\r\n"
 CANCELLED_FAREWELL = b"No changes done!\r\nHave a nice QUELMARDA\r\n\r\n"
+
+
+def program_command(name):
+    """The command that starts one of our programs (or tools) of the build under test."""
+    if WINE:
+        return [str(ROOT / "scripts" / "wine-run"), "--prefix", str(WINE_PREFIX), str(BIN / (name + ".exe"))]
+    return [str(BIN / name)]
+
+
+def program_env(env):
+    """A program's environment as the build under test takes it: under Wine the display is named to wine-run,
+    which hands a program no display unless asked, and the keys pass through the prefix's own folder."""
+    if WINE:
+        env = dict(env)
+        env.pop("QM_WINE_DISPLAY", None)
+        if env.get("DISPLAY"):
+            env["QM_WINE_DISPLAY"] = env["DISPLAY"]
+    return env
+
+
+def wine_user_folder(*parts):
+    """A folder of the Wine prefix's user, as a Linux path: AppData/Local, Pictures."""
+    users = WINE_PREFIX / "prefix" / "drive_c" / "users"
+    return users / getpass.getuser() / Path(*parts)
+
+
+def end_wine_server():
+    """Ends the e2e prefix's Wine server and its programs, so that the next desktop starts a fresh one."""
+    if WINE and (WINE_PREFIX / "prefix").exists():
+        for wineserver in ("/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver", "wineserver"):
+            if shutil.which(wineserver):
+                env = dict(os.environ, WINEPREFIX=str(WINE_PREFIX / "prefix"))
+                subprocess.run([wineserver, "-k"], env=env, capture_output=True, timeout=30)
+                subprocess.run([wineserver, "-w"], env=env, capture_output=True, timeout=30)
+                break
 
 
 def assert_report(out, code, before=b""):
@@ -52,16 +94,33 @@ def letterbox(width, height):
     return (width - w) // 2, (height - h) // 2, w, h
 
 
+def brightest_pixel(picture, where=None):
+    """(px, py) of the picture's brightest pixel (the sum of its components), among those `where` allows."""
+    brightness = picture.astype(np.int64).sum(axis=2)
+    if where is not None:
+        brightness = np.where(where, brightness, -1)
+    py, px = np.unravel_index(int(np.argmax(brightness)), brightness.shape)
+    return int(px), int(py)
+
+
+def watch_picture_pixel(display, left, top, width, height, px, py):
+    """A PixelWatch at the centre of picture pixel (px, py), the picture letterboxed in the screen area of
+    `width` x `height` at (left, top)."""
+    inside = letterbox(width, height)
+    return PixelWatch(display, left + inside[0] + int((px + 0.5) * inside[2] / WIDTH),
+                      top + inside[1] + int((py + 0.5) * inside[3] / HEIGHT))
+
+
 class XServer:
     """A private Xvfb, so tests can run side by side."""
 
-    def __init__(self, width=1280, height=1024, noreset=True, window_manager=False, command_prefix=()):
+    def __init__(self, width=1280, height=1024, noreset=True, window_manager=False, command_prefix=(), extra_args=()):
         # An X server resets when its last client leaves, and refuses connections meanwhile: a program
         # that connects just then cannot open its window. noreset keeps it up between clients.
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             [*command_prefix, "Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             *(["-noreset"] if noreset else [])],
+             *(["-noreset"] if noreset else []), *extra_args],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -72,8 +131,12 @@ class XServer:
                     raise RuntimeError("Xvfb did not start")
                 number += chunk
         self.display = ":" + number.decode().strip()
-        # Keys left in the keyboard buffer pass between programs of this server only.
+        # Keys left in the keyboard buffer pass between programs of this server only (under Wine, of this test:
+        # its Wine server's desktops come one after the other).
         self.runtime_dir = tempfile.mkdtemp(prefix="qm-runtime-")
+        if WINE:
+            end_wine_server()
+            shutil.rmtree(wine_user_folder("AppData", "Local", "QUELMARDA"), ignore_errors=True)
         # Fullscreen is the window manager's to grant: a small one, for the tests that need it.
         self.window_manager = None
         if window_manager:
@@ -105,6 +168,7 @@ class XServer:
         if self.window_manager:
             self.window_manager.terminate()
             self.window_manager.wait(timeout=10)
+        end_wine_server()
         self.proc.terminate()
         self.proc.wait(timeout=10)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
@@ -213,8 +277,8 @@ class Program:
             env["SDL_AUDIODRIVER"] = "dummy"
         env.update(extra_env or {})
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(command or [str(BIN / name)], cwd=folder, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.proc = subprocess.Popen(command or program_command(name), cwd=folder, env=program_env(env),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = None
 
     def wait_window(self, title=None, timeout=WINDOW_TIMEOUT):
@@ -298,6 +362,27 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+
+def play_installed_intro(x, launcher, home):
+    """Starts an installed launcher as a menu entry would: from a folder without data, in a home of its own.
+    Chooses the PC speaker in the sound setup and waits for the logo, the title and the end; returns the
+    launcher's exit code, standard output and error, and the player's game folder."""
+    empty = home / "anywhere"
+    empty.mkdir()
+    data_home = home / "data-home"
+    run = Program(x, "soundsetup", empty, command=[str(launcher)],
+                  extra_env={"HOME": str(home), "XDG_DATA_HOME": str(data_home)})
+    try:
+        run.wait_window("QUELMARDA - soundsetup")
+        run.key("3")
+        run.wait_window("QUELMARDA - logoshow")
+        run.wait_window("QUELMARDA - titleshow", timeout=60)
+        code, out, err = run.wait_exit()
+    finally:
+        run.kill()
+    assert list(empty.iterdir()) == [], "the intro wrote into the folder it was started from"
+    return code, out, err, data_home / "quelmarda"
 
 
 class Menu:
@@ -389,8 +474,8 @@ def read_device_levels(path):
 def rendered_levels(module, device, work):
     """What modrender makes of a module on a device (7, 0 or 255): the levels the player hands over."""
     out = Path(work) / f"render-{device}.wav"
-    subprocess.run([str(BIN / "modrender"), str(module), str(out), str(device)], check=True, capture_output=True,
-                   timeout=EXIT_TIMEOUT)
+    subprocess.run([*program_command("modrender"), str(module), str(out), str(device)], check=True,
+                   capture_output=True, timeout=EXIT_TIMEOUT)
     with wave.open(str(out), "rb") as wav:
         samples = np.frombuffer(wav.readframes(wav.getnframes()), dtype="<i2")
     return samples.astype(np.int16) >> 8
@@ -408,3 +493,43 @@ def namespace_command():
         reason = probe.stderr.strip() or f"exit code {probe.returncode}"
         pytest.skip(f"this machine refuses a mount namespace: {reason}")
     return command
+
+
+# A stall of the output (SDL's disk driver sleeps a little longer than the music it writes, more so on a
+# busy machine) makes the player skip what the host failed to play in time, as a card's DMA would have
+# played it; what is heard is then the render with parts left out, each part still exact.
+MAX_SKIPS = 8
+MAX_SKIP_SECONDS = 0.5
+SKIP_CONFIRM = 400  # samples that must follow a skip exactly, so that a wrong sample is no skip
+
+
+def skips_in(samples, want, rate):
+    """The skips (index in `samples`, samples of `want` left out) that make `samples` exactly `want` with
+    parts left out, each skip forward and shorter than MAX_SKIP_SECONDS; None when no such skips make it
+    (a wrong sample, music that goes back, more than MAX_SKIPS skips)."""
+    samples, want = np.asarray(samples), np.asarray(want)
+    at, there, skips = 0, 0, []
+    while True:
+        length = min(len(samples) - at, len(want) - there)
+        differ = np.flatnonzero(samples[at:at + length] != want[there:there + length])
+        if not len(differ):
+            return skips if length == len(samples) - at else None
+        at, there = at + int(differ[0]), there + int(differ[0])
+        if len(skips) == MAX_SKIPS:
+            return None
+        piece = samples[at:at + SKIP_CONFIRM]
+        reach = want[there + 1:there + 1 + int(MAX_SKIP_SECONDS * rate)]
+        found = next((int(s) + 1 for s in np.flatnonzero(reach == piece[0])
+                      if np.array_equal(want[there + 1 + s:there + 1 + s + len(piece)], piece)), None)
+        if found is None:
+            return None
+        skips.append((at, found))
+        there += found
+
+
+def assert_played_as_rendered(samples, want, rate, what):
+    """`samples` is the render `want`, exactly, but for the skips a stalled output makes."""
+    skips = skips_in(samples, want, rate)
+    assert skips is not None, f"{what}, exactly (but for an output's stalls skipped)"
+    if skips:
+        print(f"{what}: skipped after stalls: " + ", ".join(f"{n} at {at / rate:.3f} s" for at, n in skips))

@@ -11,7 +11,7 @@ from pathlib import Path
 
 import numpy as np
 
-from harness import PixelWatch
+import pulse_client
 
 RECORD_RATE = 48000
 SINK = "cap"
@@ -19,6 +19,15 @@ START_TIMEOUT = 20
 # The mean squared distance between the fade's gains and the picture's volume steps that a true
 # match stays under (a good one is about 0.0002: the music's own unevenness).
 FIT_ERROR_LIMIT = 0.005
+
+
+# The server's own reference: a plain tone played by pacat with a 100 ms buffer.
+TONE_COMMAND = ["pacat", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}", "--latency-msec=100", "--raw"]
+
+
+def tone_samples(seconds):
+    t = np.arange(int(RECORD_RATE * seconds)) / RECORD_RATE
+    return (8000 * np.sin(2 * np.pi * 441 * t) + 4000).astype("<i2").tobytes()  # never 0: no gap of its own
 
 
 class ServerUnavailable(Exception):
@@ -38,7 +47,7 @@ def _wait_for(predicate, what, procs, timeout=START_TIMEOUT):
 
 
 class SoundServer:
-    """The common part: a private runtime folder, the processes, pactl and parec against them."""
+    """The common part: a private runtime folder, the processes, pactl and the recorder against them."""
 
     name = "?"
     # What SDL_AUDIODRIVER a program uses against this server.
@@ -100,20 +109,37 @@ class SoundServer:
     def tone_gaps(self, seconds):
         """The gaps of silence (as silent_stretches gives them) in a plain tone that pacat plays with
         a 100 ms buffer, as recorded; None when nothing was heard."""
+        heard = self.heard_gaps(TONE_COMMAND, seconds + 30, stdin=tone_samples(seconds))
+        return heard[0] if heard else None
+
+    def heard_gaps(self, command, seconds, stdin=None):
+        """(gaps, seconds heard) of what `command` plays through this server, from its first audible
+        sample to its last; it is stopped after `seconds`. None when nothing was heard."""
         recording = self.record()
-        t = np.arange(int(RECORD_RATE * seconds)) / RECORD_RATE
-        tone = (8000 * np.sin(2 * np.pi * 441 * t) + 4000).astype("<i2").tobytes()  # never 0: no gap of its own
-        subprocess.run(["pacat", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}", "--latency-msec=100",
-                        "--raw"], input=tone, env=self.env(), capture_output=True, timeout=30 + seconds)
+        proc = subprocess.Popen(command, env=self.env(), stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            proc.communicate(stdin, timeout=seconds)
+        except subprocess.TimeoutExpired:
+            proc.terminate()
+            proc.wait()
         time.sleep(0.3)
         samples = recording.stop()
-        audible = np.flatnonzero(samples)
+        audible = np.flatnonzero(np.abs(samples) > 64)
         if not len(audible):
             return None
-        return silent_stretches(samples[audible[0]:audible[-1]], min_ms=1.0)
+        gaps = silent_stretches(samples[audible[0]:audible[-1]])
+        return gaps, (audible[-1] - audible[0]) / RECORD_RATE
+
+    def player_gaps(self, module, seconds=9):
+        """(gaps, seconds heard) of the module played by xmp, a MOD player people use, through this
+        server for `seconds`; None when xmp is missing or nothing was heard."""
+        if not shutil.which("xmp"):
+            return None
+        return self.heard_gaps(["xmp", "--driver", "pulseaudio", "--nocmd", "--quiet", str(module)], seconds)
 
     def record(self, latency_ms=20):
-        return Recording(self, latency_ms)
+        return _recording(self, latency_ms)
 
     def close(self):
         for proc in reversed(self.procs):
@@ -196,53 +222,17 @@ def start(kind):
 KINDS = ["pulseaudio", "pipewire-native", "pipewire-pulse"]
 
 
-class Recording:
-    """parec on the null sink's monitor, 16-bit mono at 48 kHz, each chunk stamped with the
-    monotonic time it arrived: a sample's time is the earliest that the stamps allow."""
-
-    def __init__(self, server, latency_ms=20):
-        self.proc = subprocess.Popen(
-            ["parec", "-d", f"{SINK}.monitor", "--format=s16le", "--channels=1", f"--rate={RECORD_RATE}",
-             f"--latency-msec={latency_ms}", "--raw"], env=server.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.chunks = []
-        self.stamps = []  # (monotonic seconds, samples received up to then)
-        self.received = 0
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-        deadline = time.monotonic() + START_TIMEOUT
-        while not self.stamps:
-            if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise ServerUnavailable("parec recorded nothing")
-            time.sleep(0.01)
-
-    def _read(self):
-        pipe = self.proc.stdout
-        while True:
-            chunk = os.read(pipe.fileno(), 4096)
-            if not chunk:
-                return
-            now = time.monotonic()
-            self.chunks.append(chunk)
-            self.received += len(chunk)
-            self.stamps.append((now, self.received // 2))
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
-        self.reader.join(timeout=10)
-        data = b"".join(self.chunks)
-        self.samples = np.frombuffer(data[: len(data) // 2 * 2], dtype="<i2").astype(np.int32)
-        stamps = np.array(self.stamps, dtype=np.float64)
-        # A chunk's last sample had arrived by its stamp; the sample clock runs at the rate, so the
-        # time of sample 0 is the smallest stamp minus the samples before it.
-        self.origin = float(np.min(stamps[:, 0] - stamps[:, 1] / RECORD_RATE))
-        return self.samples
-
-    def time_of(self, index):
-        return self.origin + index / RECORD_RATE
-
-    def index_at(self, when):
-        return int(round((when - self.origin) * RECORD_RATE))
+def _recording(server, latency_ms):
+    """The null sink's monitor recorded, 16-bit mono at 48 kHz, each sample's time the one at which
+    the server says the sink plays it."""
+    # Not parec's arrival times: the null sink hands its monitor each block when it renders it, up to
+    # its latency (set by whichever stream asks least, the recorder's own 20 ms when alone) before it
+    # plays it, so a recording stamped on arrival ran about 20 ms early on PulseAudio
+    # (tools/bench/monitor_timing.py measures both ways against clicks).
+    try:
+        return pulse_client.MonitorRecording(server.env(), f"{SINK}.monitor", RECORD_RATE, latency_ms)
+    except pulse_client.ClientError as why:
+        raise ServerUnavailable(f"the monitor could not be recorded: {why}") from None
 
 
 # What a recording shows.
@@ -282,6 +272,32 @@ def align(recorded, render48, start, end, search):
     score = product[:len(energy)] / (energy * np.linalg.norm(part) + 1e-9)
     best = int(np.argmax(score))
     return high - best, float(score[best])
+
+
+# A window of the song matches the render this well where nothing went wrong in it (0.99 and more on a
+# quiet machine); a skip inside one, or a period the recorder lost, brings it down to about 0.5.
+WINDOW_MATCH = 0.9
+
+
+# How far the song may lie from where it was in the window before (10 ms) and still be there; beyond it moved.
+SONG_NEAR = 480
+
+
+def follow(recorded, render48, start, end, offset, window=9600, near=SONG_NEAR, reach=24000):
+    """The song through the recording from `start` to `end`, window by window: (recording index, offset,
+    correlation) of each. A window is matched where the one before it was, give or take `near`, and where
+    it matches poorly there, up to `reach` either way: a stalled output's skip, or a period the recorder
+    lost, moves the song on in the recording."""
+    windows = []
+    for at in range(start, end - window + 1, window):
+        moved, match = align(recorded, render48, at, at + window, (offset - near, offset + near))
+        if match < WINDOW_MATCH:
+            far, far_match = align(recorded, render48, at, at + window, (offset - reach, offset + reach))
+            if far_match > match:
+                moved, match = far, far_match
+        windows.append((at, moved, match))
+        offset = moved
+    return windows
 
 
 def fade_gain(recorded, render48, offset, start, end, window=120):
@@ -357,8 +373,18 @@ class TitleAnalysis:
         # one that was not, moves it).
         at_start, _ = align(samples, render48, self.music_start + 4800, self.music_start + 48000,
                             (guess - 4800, guess + 4800))
-        self.offset, self.correlation = align(samples, render48, self.fade_start - 28800, self.fade_start - 2400,
-                                              (at_start - 4800, at_start + 24000))
+        # The song's first sample is heard where the render, aligned there, begins: what the start cut.
+        self.head_missing_ms = (self.music_start - (first + at_start)) * 1000 / RECORD_RATE
+        # The song followed to the fade: what share of it is the render, and where the render stands there.
+        self.windows = follow(samples, render48, self.music_start + 4800, self.fade_start - 2400, at_start)
+        self.matched = float(np.mean([match > WINDOW_MATCH for _, _, match in self.windows]))
+        self.offset = self.windows[-1][1]
+        self.song_moves = [(at, moved - before) for (_, before, _), (at, moved, _)
+                           in zip(self.windows, self.windows[1:]) if abs(moved - before) > SONG_NEAR]
+        # Where the song has got to in the fade's first half: a skip there moves it.
+        in_fade, _ = align(samples, render48, self.fade_start + 2400, self.fade_start + 19200,
+                           (self.offset - 4800, self.offset + 4800))
+        self.fade_skip_ms = (self.offset - in_fade) * 1000 / RECORD_RATE
         gains = fade_gain(samples, render48, self.offset, self.fade_start - 24000, self.fade_end + 9600)
         # A server may play a mono stream louder or softer (PipeWire spreads it over two channels that
         # the recording adds up): the level before the fade is full volume.
@@ -386,14 +412,14 @@ class TitleRun:
     """One titleshow run heard through a server: its outcome, the recording, the watched pixel's
     changes, and its CPU time sampled as it ran."""
 
-    def __init__(self, server, x, folder, extra_env=None, unprivileged=False):
-        from harness import BIN, HEIGHT, WIDTH, Program, expected_picture
+    def __init__(self, server, x, folder, extra_env=None, unprivileged=False, bin_dir=None):
+        from harness import BIN, Program, brightest_pixel, expected_picture, watch_picture_pixel
 
-        picture = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
-        py, px = np.unravel_index(np.argmax(picture.astype(np.int32).sum(axis=2)), picture.shape[:2])
+        px, py = brightest_pixel(expected_picture(folder, "dat_000a.scr", "dat_000b.clr"))
         self.recording = server.record()
         # Unprivileged: as a user who may not raise a thread's priority (root here keeps CAP_SYS_NICE).
-        command = [*AS_UNPRIVILEGED, str(BIN / "titleshow")] if unprivileged else None
+        program = str((bin_dir or BIN) / "titleshow")
+        command = [*AS_UNPRIVILEGED, program] if unprivileged else [program]
         run = Program(x, "titleshow", folder, extra_env=dict(server.program_env({}), **(extra_env or {})),
                       command=command)
         self.cpu = []  # (monotonic seconds, CPU seconds so far)
@@ -406,10 +432,7 @@ class TitleRun:
         try:
             run.wait_window()
             self.mapped = time.monotonic()
-            left, top, width, height = run.geometry()
-            shown_w, shown_h = min(width, height * 4 // 3), min(height, width * 3 // 4)
-            watch = PixelWatch(x.display, left + (width - shown_w) // 2 + int((px + 0.5) * shown_w / WIDTH),
-                               top + (height - shown_h) // 2 + int((py + 0.5) * shown_h / HEIGHT))
+            watch = watch_picture_pixel(x.display, *run.geometry(), px, py)
             self.code, self.out, self.err = run.wait_exit()
             self.changes = watch.stop()
         finally:

@@ -10,9 +10,11 @@ import signal
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
-from harness import BIN, CHOSEN_FAREWELL, REPORT, Program, XServer, make_data_folder, read_device_levels
+from harness import (BIN, BUILD, CHOSEN_FAREWELL, REPORT, Program, XServer, expected_picture, make_data_folder,
+                     read_device_levels)
 from test_fault_table import DATA, run_on
 
 BREAK = 255
@@ -41,6 +43,24 @@ os.execv(program, [program])
 
 def launched(how, program):
     return [sys.executable, "-c", LAUNCHER, how, str(BIN / program)]
+
+
+# Starts the program under a limit, as `ulimit -f BYTES/512` or `ulimit -n COUNT` does.
+LIMITED = r"""
+import os, resource, signal, sys
+kind, limit, program = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+signal.signal(signal.SIGXFSZ, signal.SIG_DFL)  # Python ignores it, and a program would inherit that
+resource.setrlimit(getattr(resource, kind), (limit, resource.getrlimit(getattr(resource, kind))[1]))
+os.execv(program, [program])
+"""
+
+
+def size_limited(limit, program):
+    return [sys.executable, "-c", LIMITED, "RLIMIT_FSIZE", str(limit), str(BIN / program)]
+
+
+def descriptors_limited(limit, program):
+    return [sys.executable, "-c", LIMITED, "RLIMIT_NOFILE", str(limit), str(BIN / program)]
 
 
 @pytest.fixture(scope="module")
@@ -140,6 +160,76 @@ def test_a_fifo_for_the_module_leaves_the_title_silent(server, tmp_path):
     got, out, err = run_on(server, "titleshow", folder, tmp_path / "runtime", audio, key="space")
     assert (got, out) == (0, b""), err
     assert not (audio.exists() and read_device_levels(audio).any()), "nothing plays"
+
+
+# --- a file size limit: SIGXFSZ would end the program, half a file left behind ---
+
+def test_a_choice_past_the_file_size_limit_keeps_the_old_file(server, tmp_path):
+    folder = make_data_folder(tmp_path / "data", files=DATA["soundsetup"], config=b"OFF")
+    run = Program(server, "soundsetup", folder, command=size_limited(0, "soundsetup"),
+                  extra_env={"XDG_RUNTIME_DIR": str(tmp_path)})
+    try:
+        run.wait_window()
+        run.key("1")
+        code, out, err = run.wait_exit()
+    finally:
+        run.kill()
+    assert code == 101, (code, err)
+    assert REPORT.fullmatch(out[len(CHOSEN_FAREWELL):]) and out.startswith(CHOSEN_FAREWELL), out
+    assert (folder / "QM.CFG").read_bytes() == b"OFF"
+    assert sorted(os.listdir(folder)) == sorted(DATA["soundsetup"] + ["QM.CFG"]), "nothing half written beside it"
+
+
+def test_a_screenshot_past_the_file_size_limit_is_not_saved_and_the_logo_goes_on(server, tmp_path):
+    folder = make_data_folder(tmp_path / "data", files=DATA["logoshow"], config=b"OFF")
+    pictures = tmp_path / "Pictures"
+    pictures.mkdir()
+    run = Program(server, "logoshow", folder, command=size_limited(2048, "logoshow"),
+                  extra_env={"XDG_RUNTIME_DIR": str(tmp_path), "XDG_PICTURES_DIR": str(pictures)})
+    try:
+        run.wait_window()
+        # The logo at full colour (its small window blends a few rows): a picture of the black screen
+        # before it would fit in the limit.
+        logo = expected_picture(folder, "kvx.scr", "kvx.clr")
+        run.wait_picture(lambda p: np.abs(p.astype(int) - logo).mean() < 1.6)
+        run.key("ctrl+F5", "space")
+        code, out, err = run.wait_exit()
+    finally:
+        run.kill()
+    assert (code, out) == (0, b""), (code, err)
+    assert re.search(rb"logoshow: cannot save the picture as \S+: File too large\n", err), err
+    assert list(pictures.iterdir()) == [], "no picture cut short"
+
+
+def test_descriptors_run_out_are_named_and_end_with_4_at_every_limit(server, tmp_path):
+    # From the three standard streams up until the window opens, each limit runs out somewhere: at a file, with
+    # the file services' 4, or at the window, whose display library says only "x11 not available", as if there
+    # were no display at all.
+    if "QM_SANITIZE:BOOL=ON" in (BUILD / "CMakeCache.txt").read_text():
+        pytest.skip("UBSan's vptr check opens a pipe of its own: out of descriptors, it reports every virtual call")
+    folder = make_data_folder(tmp_path / "data", files=DATA["logoshow"], config=b"OFF")
+    ends = {}
+    for limit in range(4, 40):
+        run = Program(server, "logoshow", folder, command=descriptors_limited(limit, "logoshow"),
+                      extra_env={"XDG_RUNTIME_DIR": str(tmp_path)})
+        try:
+            run.wait_window()
+            break
+        except AssertionError:
+            ends[limit] = run.wait_exit()
+        finally:
+            run.kill()
+    else:
+        raise AssertionError("no window with 39 descriptors")
+    for limit, (code, out, err) in ends.items():
+        assert code == 4, (limit, code, err)
+        if err == b"logoshow: cannot start: Too many open files\n":
+            continue  # the machine's own start, before the program: no report line
+        assert REPORT.fullmatch(out) and REPORT.fullmatch(out).group(1) == b"004", (limit, out, err)
+        assert re.fullmatch(rb"logoshow: (\S+: no free file handle|cannot open a window: too many open files)\n", err), \
+            (limit, err)
+    window = [limit for limit, (_, _, err) in ends.items() if b"cannot open a window" in err]
+    assert window, f"the window never ran out: {ends}"
 
 
 # --- a display that goes away ---

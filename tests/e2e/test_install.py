@@ -5,17 +5,17 @@ import subprocess
 
 import pytest
 
-from harness import BUILD, Program
+from harness import BUILD, CHOSEN_FAREWELL, play_installed_intro
 
-PROGRAMS = {"logoshow", "titleshow", "soundsetup", "gendata", "modrender"}
+PROGRAMS = {"logoshow", "titleshow", "soundsetup"}  # the tools serve the build and the tests
 APP_ID = "org.quelmarda.intro"
 
 
 @pytest.fixture(scope="module")
 def prefix(tmp_path_factory):
     prefix = tmp_path_factory.mktemp("prefix")
-    subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)], check=True, capture_output=True,
-                   timeout=120)
+    subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(prefix), "--strip"], check=True,
+                   capture_output=True, timeout=120)
     return prefix
 
 
@@ -25,7 +25,9 @@ def test_only_the_launcher_goes_on_the_path(prefix):
     assert "QM.CFG" not in {p.name.upper() for p in (prefix / "share/quelmarda").iterdir()}
     sizes = {p.parent.parent.name for p in (prefix / "share/icons/hicolor").glob("*/apps/quelmarda.png")}
     assert sizes == {f"{n}x{n}" for n in (16, 22, 24, 32, 48, 64, 128, 256)}
-    assert (prefix / "share/man/man6/quelmarda-intro.6.gz").is_file()
+    # The page names the sample set where this install put it.
+    assert f"\n.I {prefix}/share/quelmarda\n" in (prefix / "share/man/man6/quelmarda-intro.6").read_text()
+    assert (prefix / "share/doc/quelmarda/LICENSE").is_file()
 
 
 CHECKERS = [
@@ -43,23 +45,20 @@ def test_the_desktop_files_pass_their_checkers(prefix, checker, path):
 
 def test_the_installed_intro_starts_from_a_folder_without_data(prefix, x, tmp_path):
     desktop = (prefix / f"share/applications/{APP_ID}.desktop").read_text()
-    assert "\nExec=quelmarda-intro\n" in desktop  # on the PATH after the install
-    empty = tmp_path / "anywhere"
-    empty.mkdir()
-    data_home = tmp_path / "data-home"
-    run = Program(x, "soundsetup", empty, command=[str(prefix / "bin/quelmarda-intro")],
-                  extra_env={"HOME": str(tmp_path), "XDG_DATA_HOME": str(data_home)})
-    try:
-        run.wait_window("QUELMARDA - soundsetup")
-        run.key("3")
-        run.wait_window("QUELMARDA - logoshow")
-        run.wait_window("QUELMARDA - titleshow", timeout=60)
-        code, out, err = run.wait_exit()
-    finally:
-        run.kill()
-    assert (code, out) == (0, b"Have a nice QUELMARDA!\r\n\r\n"), err
-    game = data_home / "quelmarda"
+    launcher = prefix / "bin/quelmarda-intro"
+    assert f"\nExec={launcher}\n" in desktop  # by its full path: the prefix's bin/ may not be on the PATH
+    code, out, err, game = play_installed_intro(x, launcher, tmp_path)
+    assert (code, out) == (0, CHOSEN_FAREWELL), err
     assert (game / "QM.CFG").read_bytes() == b"SPEAKER"
     assert sorted(p.name for p in game.iterdir()) == sorted(
         [p.name for p in (prefix / "share/quelmarda").iterdir()] + ["QM.CFG"])
-    assert list(empty.iterdir()) == []
+
+
+def test_a_prefix_with_a_space_is_quoted_in_the_menu_entry(tmp_path):
+    prefix = tmp_path / "games and more"
+    subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)], check=True, capture_output=True,
+                   timeout=120)
+    entry = prefix / f"share/applications/{APP_ID}.desktop"
+    assert f'\nExec="{prefix}/bin/quelmarda-intro" --setup\n' in entry.read_text()
+    done = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0 and done.stdout == "", done.stdout + done.stderr

@@ -2,6 +2,7 @@
 with. The fakes sit beside a copy of the launcher, as the real programs do, and write a line each to a log."""
 
 import os
+import resource
 import shutil
 import subprocess
 from pathlib import Path
@@ -14,10 +15,12 @@ PROGRAMS = ["soundsetup", "logoshow", "titleshow"]
 ALL_THREE = PROGRAMS
 SPLASH_ONLY = ["logoshow", "titleshow"]
 
-# Each fake notes its name and folder, then ends with the code $QM_EXIT_<name> asks for (0 by default).
+# Each fake notes its name and folder, then ends with the code $QM_EXIT_<name> asks for (0 by default). It uses
+# the shell alone, so that it runs with an empty PATH too.
 FAKE = """#!/bin/sh
-echo "$(basename "$0") $PWD" >> "$QM_LOG"
-eval "exit \\${QM_EXIT_$(basename "$0"):-0}"
+name=${0##*/}
+echo "$name $PWD" >> "$QM_LOG"
+eval "exit \\${QM_EXIT_$name:-0}"
 """
 
 
@@ -163,3 +166,48 @@ def test_a_setting_beside_the_sample_set_is_not_copied_nor_counted_as_data(launc
     game = launch.home / ".local/share/quelmarda"
     assert (done.returncode, programs, folders) == (0, ALL_THREE, {game}), done.stderr
     assert not (game / "QM.CFG").exists()
+
+
+def test_with_an_empty_path_it_runs_its_own_programs_only(launch):
+    # Without PATH a shell launcher found neither readlink nor dirname, took the current folder for its own and
+    # ran what lay there, or in ../libexec/quelmarda below it: whatever another user had planted.
+    for folder in (launch.cwd, launch.root / "libexec/quelmarda"):
+        folder.mkdir(parents=True, exist_ok=True)
+        for name in PROGRAMS:
+            (folder / name).write_text('#!/bin/sh\necho "planted $PWD" >> "$QM_LOG"\n')
+            (folder / name).chmod(0o755)
+    game = data_folder(launch)
+    done, programs, folders = launch.run(str(game), env={"PATH": ""})
+    assert (done.returncode, programs, folders) == (0, ALL_THREE, {game}), done.stderr
+
+
+def test_a_first_start_cut_short_leaves_no_part_of_a_file_and_the_next_completes_the_folder(launch):
+    (launch.samples / "_0000.dat").write_bytes(bytes(range(256)) * 250)  # a menu picture's 64000 bytes
+    game = launch.home / ".local/share/quelmarda"
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (40 * 512, resource.RLIM_INFINITY))  # ulimit -f 40
+
+    environment = {"PATH": os.environ["PATH"], "HOME": str(launch.home), "QM_LOG": str(launch.log)}
+    cut = subprocess.run([str(launch.bin / "quelmarda-intro")], cwd=launch.cwd, env=environment, preexec_fn=limited,
+                         capture_output=True, text=True, timeout=60)
+    assert cut.returncode == 66, cut.stderr
+    assert f"cannot copy _0000.dat into {game}" in cut.stderr
+    names = {p.name for p in game.iterdir()}
+    assert "_0000.dat" not in names and not [n for n in names if n.startswith(".")], names
+
+    done, programs, _ = launch.run()
+    assert (done.returncode, programs) == (0, ALL_THREE), done.stderr
+    assert {p.name: p.read_bytes() for p in game.iterdir()} == {p.name: p.read_bytes() for p in launch.samples.iterdir()}
+
+
+def test_two_launchers_at_once_on_a_fresh_folder_both_run(launch):
+    for attempt in range(40):
+        home = launch.root / f"home{attempt}"
+        environment = {"PATH": os.environ["PATH"], "HOME": str(home), "QM_LOG": str(launch.log)}
+        both = [subprocess.Popen([str(launch.bin / "quelmarda-intro")], cwd=launch.cwd, env=environment,
+                                 stderr=subprocess.PIPE, text=True) for _ in range(2)]
+        ends = [(run.wait(timeout=60), run.stderr.read()) for run in both]
+        assert ends == [(0, ""), (0, "")], f"attempt {attempt}: {ends}"
+        game = home / ".local/share/quelmarda"
+        assert sorted(p.name for p in game.iterdir()) == sorted(p.name for p in launch.samples.iterdir())

@@ -47,22 +47,34 @@ def test_logoshow_on_a_4k_screen_and_two_cores_keeps_its_time(screen_4k, tmp_pat
     assert min(runs) < LOGO_IDEAL * 1.15, f"window to end {runs} s, ideal {LOGO_IDEAL:.3f} s"
 
 
+# The fade-in takes 64 refreshes from the window's first frame; a motion sent this soon after the window
+# appeared comes during it however slowly the machine draws.
+SURELY_IN_THE_FADE_IN = 0.5 * 64 / REFRESH_HZ
+
+
 def test_mouse_motion_during_the_fade_in_moves_the_pointer_at_the_first_pass(x, tmp_path):
     folder = make_data_folder(tmp_path)
-    run = Program(x, "soundsetup", folder)
-    run.wait_window()
-    run.focus()
-    _, _, picture_w, picture_h = letterbox(*run.geometry()[2:])
-    scale = (picture_w / WIDTH, picture_h / HEIGHT)
-    # 60 and 40 picture pixels, in whole host pixels that leave no fraction behind.
-    x.xdotool("mousemove_relative", "--", round(60 * scale[0]), round(40 * scale[1]))
-    menu = Menu(x, folder, run=run)
-    # The first frame with the pointer: the menu whole (a step of the fade-in may show a colour that
-    # happens to be the pointer's), all but the sprite's box.
-    first = run.wait_picture(lambda p: menu.tip_anywhere(p) and (p != menu.menu).any(axis=2).sum() <= 17 * 12)
-    assert menu.position(first) == (70, 50), "the motion made during the fade-in counts in the first pass"
-    run.key("Escape")
-    assert run.wait_exit()[0] == 1
+    for attempt in range(3):
+        run = Program(x, "soundsetup", folder)
+        run.wait_window()
+        shown = time.monotonic()
+        run.focus()
+        _, _, picture_w, picture_h = letterbox(*run.geometry()[2:])
+        scale = (picture_w / WIDTH, picture_h / HEIGHT)
+        # 60 and 40 picture pixels, in whole host pixels that leave no fraction behind.
+        x.xdotool("mousemove_relative", "--", round(60 * scale[0]), round(40 * scale[1]))
+        moved_after = time.monotonic() - shown
+        menu = Menu(x, folder, run=run)
+        # The first frame with the pointer: the menu whole (a step of the fade-in may show a colour that
+        # happens to be the pointer's), all but the sprite's box.
+        first = run.wait_picture(lambda p: menu.tip_anywhere(p) and (p != menu.menu).any(axis=2).sum() <= 17 * 12)
+        run.key("Escape")
+        assert run.wait_exit()[0] == 1
+        if menu.position(first) == (70, 50):
+            return
+        # A loaded machine may have been slower to send the motion than the program was to fade in.
+        assert moved_after > SURELY_IN_THE_FADE_IN, "the motion made during the fade-in counts in the first pass"
+    pytest.fail("the motion never came during the fade-in: the machine was too slow to tell")
 
 
 def test_alt_enter_fills_the_screen_and_brings_the_window_back(tmp_path):

@@ -49,6 +49,17 @@ def test_the_module_is_never_the_output(tmp_path):
         assert module.read_bytes() == before
 
 
+def test_a_read_only_output_is_refused_for_root_too(tmp_path):
+    out = tmp_path / "ref.wav"
+    out.write_bytes(b"REF")
+    out.chmod(0o444)
+    done = modrender(MODULE, out, 7, cwd=tmp_path)
+    assert done.returncode == 1, done.stderr
+    assert done.stderr == f"modrender: {out}: read-only\n".encode()
+    assert (out.read_bytes(), out.stat().st_mode & 0o7777) == (b"REF", 0o444)
+    assert os.listdir(tmp_path) == ["ref.wav"]
+
+
 def test_a_fifo_is_no_module(tmp_path):
     os.mkfifo(tmp_path / "fifo.mod")
     done = modrender("fifo.mod", "out.wav", 7, cwd=tmp_path)  # it waited in open() for a writer

@@ -3,8 +3,8 @@ import time
 import numpy as np
 import pytest
 
-from harness import (HEIGHT, WIDTH, PixelWatch, Program, colour_of, expected_picture, letterbox, make_data_folder,
-                     read_device_levels, rendered_levels)
+from harness import (Program, assert_played_as_rendered, brightest_pixel, colour_of, expected_picture, make_data_folder,
+                     read_device_levels, rendered_levels, watch_picture_pixel)
 
 RATE = 10000
 # The music is at full volume from its start until the fade, 9 s later. The disk driver writes a
@@ -53,7 +53,7 @@ def test_sound_blaster_plays_through_both_waits_and_fades_with_the_picture(x, tm
     assert rms(tail) < 0.25 * rms(before_fade), "the music fades out with the picture"
     same = int(FULL_VOLUME_SECONDS * RATE)
     want = rendered_levels(folder / "dat_000c.dat", 7, tmp_path)
-    assert np.array_equal(samples[:same], want[:same]), "the Sound Blaster's samples, exactly"
+    assert_played_as_rendered(samples[:same], want, RATE, "the Sound Blaster's samples")
 
 
 def test_speaker_is_coarse_and_off_is_silent_with_the_same_timing(x, tmp_path):
@@ -64,7 +64,7 @@ def test_speaker_is_coarse_and_off_is_silent_with_the_same_timing(x, tmp_path):
     same = int(FULL_VOLUME_SECONDS * RATE)
     want = rendered_levels(speaker / "dat_000c.dat", 0, tmp_path)
     assert rms(samples[:same]) > 3
-    assert np.array_equal(samples[:same], want[:same]), "the speaker's samples, exactly"
+    assert_played_as_rendered(samples[:same], want, RATE, "the speaker's samples")
 
     off = make_data_folder(tmp_path / "off", config="OFF")
     code, _, err, off_seconds, _ = run_title(x, off, tmp_path / "off.raw")
@@ -97,12 +97,8 @@ def test_a_key_in_the_first_wait_shows_the_picture_and_fades_at_once(small_x, tm
     want = expected_picture(folder, "dat_000a.scr", "dat_000b.clr")
     # The picture and its fade last about a second, less than a loaded machine may take for a few
     # screenshots: one of its brightest pixels is watched as fast as the server answers.
-    brightness = want.astype(int).sum(axis=2) * np.any(want != colour0, axis=2)
-    py, px = np.unravel_index(int(np.argmax(brightness)), brightness.shape)
-    left, top, width, height = run.geometry()
-    inside = letterbox(width, height)
-    watch = PixelWatch(small_x.display, left + inside[0] + int((px + 0.5) * inside[2] / WIDTH),
-                       top + inside[1] + int((py + 0.5) * inside[3] / HEIGHT))
+    px, py = brightest_pixel(want, where=np.any(want != colour0, axis=2))
+    watch = watch_picture_pixel(small_x.display, *run.geometry(), px, py)
     pressed = time.monotonic()
     run.key("Return")
     try:

@@ -1,10 +1,9 @@
 // A fresh current directory for a test, removed afterwards.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,13 @@ namespace testing_support {
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/qm-test-XXXXXX";
-    path_ = mkdtemp(pattern);
+    // A fresh name in the system's temporary folder, private to the user, as mkdtemp makes it (on
+    // Windows too, which has no mkdtemp).
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("qm-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +21,34 @@
 #include <thread>
 #include <type_traits>
 
+#include "pc/disk.h"
 #include "pc/files.h"
+#include "pc/machine.h"
 #include "pc/scripted_machine.h"
 #include "pc/stop.h"
 #include "soundcfg/soundcfg.h"
 #include "support/temp_dir.h"
+
+// Faults for the flush and the cut of a rewrite in place, which the machine's
+// disk does not serve. These definitions take the place of the C library's in
+// the whole test binary; they go through to the kernel unless a test in a
+// child process lists faults for them.
+namespace {
+std::vector<int> fsyncFaults, ftruncateFaults;
+size_t fsyncCalls, ftruncateCalls;
+
+int NextFault(const std::vector<int>& faults, size_t& calls) { return calls < faults.size() ? faults[calls++] : 0; }
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (int fault = NextFault(fsyncFaults, fsyncCalls)) return errno = fault, -1;
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+extern "C" int ftruncate(int fd, off_t length) noexcept {
+  if (int fault = NextFault(ftruncateFaults, ftruncateCalls)) return errno = fault, -1;
+  return static_cast<int>(syscall(SYS_ftruncate, fd, length));
+}
 
 namespace {
 
@@ -251,16 +275,6 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplaceLinkedConfig,
                                            LinkCase{"dangling", "sub/deeper/real.cfg", "sub/deeper/real.cfg", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReplaceConfig, ALoopOfLinksIsPathNotFound) {
-  TempDir dir;
-  fs::create_symlink("B.CFG", "QM.CFG");
-  fs::create_symlink("QM.CFG", "B.CFG");
-  EXPECT_EQ(StoreSpeaker(), 3);
-  EXPECT_TRUE(fs::is_symlink("QM.CFG"));
-}
-
-// --- A folder that may not be written ------------------------------------
-
 // Runs the body as a user who is not root, in a child process: root may write
 // any folder. The child's exit code, or -1 when it could not be set up.
 int RunAsNobody(const std::function<int()>& body, gid_t alsoInGroup = kNobody) {
@@ -275,16 +289,108 @@ int RunAsNobody(const std::function<int()>& body, gid_t alsoInGroup = kNobody) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// --- A link another user planted -------------------------------------------
+
+constexpr uid_t kRoot = 0;
+constexpr uid_t kSomeoneElse = 4321;
+
+struct PlantedLinkCase {
+  const char* name;
+  bool asNobody;       // who stores the choice: root, or a user who is not
+  uid_t linkOwner;     // QM.CFG -> chain
+  uid_t chainOwner;    // chain -> real.cfg
+  int code;
+};
+
+void PrintTo(const PlantedLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedLink : public ::testing::TestWithParam<PlantedLinkCase> {};
+
+// The kernel's protected_symlinks rule, for every link on the way: one is
+// followed only when it is the writer's own or root's.
+TEST_P(PlantedLink, IsFollowedOnlyWhenItIsTheWritersOrRoots) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a link away";
+  const PlantedLinkCase& c = GetParam();
+  TempDir dir;
+  chmod(".", 0777);
+  WriteText("real.cfg", "OFF");
+  ASSERT_EQ(chown("real.cfg", kNobody, kNobody), 0);
+  fs::create_symlink("real.cfg", "chain");
+  fs::create_symlink("chain", "QM.CFG");
+  ASSERT_EQ(lchown("chain", c.chainOwner, c.chainOwner), 0);
+  ASSERT_EQ(lchown("QM.CFG", c.linkOwner, c.linkOwner), 0);
+
+  testing::internal::CaptureStderr();
+  int code = c.asNobody ? RunAsNobody(StoreSpeaker) : StoreSpeaker();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, c.code);
+  EXPECT_EQ(ReadText("real.cfg"), c.code ? "OFF" : "SPEAKER");
+  EXPECT_EQ(fs::read_symlink("QM.CFG"), "chain") << "the link stays";
+  EXPECT_EQ(Listing(), "QM.CFG chain real.cfg ");
+  EXPECT_EQ(err, c.code ? std::string(program_invocation_short_name) + ": QM.CFG: a link of another user\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, PlantedLink,
+    ::testing::Values(PlantedLinkCase{"rootFollowsRootsOwn", false, kRoot, kRoot, 0},
+                      PlantedLinkCase{"rootRefusesAnotherUsers", false, kSomeoneElse, kRoot, 5},
+                      PlantedLinkCase{"rootRefusesOneOnTheWay", false, kRoot, kSomeoneElse, 5},
+                      PlantedLinkCase{"aUserFollowsOwnAndRoots", true, kNobody, kRoot, 0},
+                      PlantedLinkCase{"aUserRefusesAnotherUsers", true, kSomeoneElse, kNobody, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplaceConfig, ALoopOfLinksIsPathNotFound) {
+  TempDir dir;
+  fs::create_symlink("B.CFG", "QM.CFG");
+  fs::create_symlink("QM.CFG", "B.CFG");
+  EXPECT_EQ(StoreSpeaker(), 3);
+  EXPECT_TRUE(fs::is_symlink("QM.CFG"));
+}
+
+
+// --- A folder that may not be written ------------------------------------
+
+// What the calls that rewrite a file in place meet, call by call: 0 lets a
+// call through, an errno fails it, kShortWrite writes only its first two bytes.
+// A call past the end of its list goes through.
+constexpr int kShortWrite = -1;
+
+struct Faults {
+  std::vector<int> write, fsync, ftruncate;
+};
+
+// The machine's disk, with its writes' faults.
+struct ScriptedWrites : pc::Disk {
+  explicit ScriptedWrites(std::vector<int> faults) : faults(std::move(faults)) {}
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    int fault = NextFault(faults, calls);
+    if (fault > 0) return errno = fault, -1;
+    return write(fd, data, fault < 0 ? std::min<size_t>(size, 2) : size);
+  }
+  std::vector<int> faults;
+  size_t calls = 0;
+};
+
 struct LockedFolderCase {
   const char* name;
   const char* old;
   mode_t fileMode;
-  int writeErrno;  // injected into every write: ENOSPC is a full disk
+  Faults faults;
   int code;
-  const char* after;
+  std::string after;  // the file's bytes
+  uint16_t readAs;    // the device the splash programs take from it
+  const char* said;   // the last line on standard error, behind the program's name; null: none
 };
 
+void PrintTo(const LockedFolderCase& c, std::ostream* out) { *out << c.name; }
+
 class LockedFolder : public ::testing::TestWithParam<LockedFolderCase> {};
+
+void InjectFaults(const Faults& faults) {
+  fsyncFaults = faults.fsync;
+  ftruncateFaults = faults.ftruncate;
+  fsyncCalls = ftruncateCalls = 0;
+}
 
 TEST_P(LockedFolder, AWritableFileIsRewrittenInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand the folder to another user";
@@ -298,15 +404,27 @@ TEST_P(LockedFolder, AWritableFileIsRewrittenInPlace) {
   struct stat before;
   stat("QM.CFG", &before);
 
+  testing::internal::CaptureStderr();
   int code = RunAsNobody([&] {
     return RunProgram([&] {
-      pc::failWritesWithErrno = c.writeErrno;
+      ScriptedWrites writes(c.faults.write);
+      pc::machine.disk = &writes;
+      InjectFaults(c.faults);
       soundcfg::WriteSoundSetting(soundcfg::kSpeaker);
     });
   });
+  std::string err = testing::internal::GetCapturedStderr();
   ASSERT_NE(code, 200) << "could not become nobody";
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(ReadText("QM.CFG"), c.after);
+  EXPECT_EQ(RunProgram([] {
+              soundcfg::state.soundDevice = 1234;
+              soundcfg::ReadSoundSetting();
+            }),
+            0);
+  EXPECT_EQ(soundcfg::state.soundDevice, c.readAs);
+  const std::string prefix = std::string(program_invocation_short_name) + ": ";
+  EXPECT_EQ(err, c.said ? prefix + c.said + "\n" : "");
   struct stat after;
   stat("QM.CFG", &after);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -314,12 +432,30 @@ TEST_P(LockedFolder, AWritableFileIsRewrittenInPlace) {
   EXPECT_EQ(Listing(), "QM.CFG ");
 }
 
+// The old file longer than the new text: its tail stays behind a Ctrl-Z until it is cut.
+const std::string kSpeakerOverSoundBlaster = std::string("SPEAKER\x1A") + "STER";
+constexpr uint16_t kBlaster = soundcfg::kDeviceSoundBlaster, kSpeaker = soundcfg::kDeviceSpeaker;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, LockedFolder,
-    ::testing::Values(LockedFolderCase{"longerOldFileIsCut", "SOUNDBLASTER", 0644, 0, 0, "SPEAKER"},
-                      LockedFolderCase{"shorterOldFileGrows", "OFF", 0600, 0, 0, "SPEAKER"},
-                      LockedFolderCase{"fullDiskKeepsTheOldBytes", "SOUNDBLASTER", 0644, ENOSPC, 101, "SOUNDBLASTER"},
-                      LockedFolderCase{"readOnlyFileStays", "OFF", 0444, 0, 5, "OFF"}),
+    ::testing::Values(
+        LockedFolderCase{"longerOldFileIsCut", "SOUNDBLASTER", 0644, {}, 0, "SPEAKER", kSpeaker, nullptr},
+        LockedFolderCase{"shorterOldFileGrows", "OFF", 0600, {}, 0, "SPEAKER", kSpeaker, nullptr},
+        LockedFolderCase{"fullDiskKeepsTheOldBytes", "SOUNDBLASTER", 0644, {.write = {ENOSPC}}, 101, "SOUNDBLASTER",
+                         kBlaster, "QM.CFG: disk full"},
+        LockedFolderCase{"readOnlyFileStays", "OFF", 0444, {}, 5, "OFF", 255, "QM.CFG: read-only"},
+        // A step that fails before the new text is on the disk: the old bytes are put back.
+        LockedFolderCase{"writeCutShortThenFullDisk", "SOUNDBLASTER", 0644, {.write = {kShortWrite, ENOSPC}},
+                         101, "SOUNDBLASTER", kBlaster, "QM.CFG: disk full"},
+        LockedFolderCase{"flushFailsOnAFullDisk", "SOUNDBLASTER", 0644, {.fsync = {ENOSPC}}, 101,
+                         "SOUNDBLASTER", kBlaster, "QM.CFG: disk full"},
+        LockedFolderCase{"flushOfAGrownFileFails", "OFF", 0644, {.fsync = {EIO}}, 5, "OFF", 255,
+                         "QM.CFG: access denied (Input/output error)"},
+        // A step that fails after it: the new text stands, and the line says what was left undone.
+        LockedFolderCase{"cutFails", "SOUNDBLASTER", 0644, {.ftruncate = {EIO}}, 0, kSpeakerOverSoundBlaster,
+                         kSpeaker, "QM.CFG: stored, but the old contents behind it could not be cut: Input/output error"},
+        LockedFolderCase{"flushAfterTheCutFails", "SOUNDBLASTER", 0644, {.fsync = {0, EIO}}, 0, "SPEAKER",
+                         kSpeaker, "QM.CFG: stored, but its new length may not be on the disk: Input/output error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The failed file named for the player at the terminal -----------------

@@ -11,6 +11,7 @@
 #include "support/checksum.h"
 #include "support/temp_dir.h"
 #include "tools/gendata/font.h"
+#include "tools/gendata/icon.h"
 #include "tools/gendata/menu_layout.h"
 #include "tools/gendata/pictures.h"
 #include "tools/modwriter/title_song.h"
@@ -67,6 +68,7 @@ TEST(GendataFiles, HoldTheBytesOfTheirStoredChecksums) {
   const Picture menu = DrawSoundMenu();
   const PointerSprite pointer = DrawPointerSprite();
   const std::vector<uint8_t> song = modwriter::TitleModuleBytes();
+  const std::vector<uint8_t> icon16 = IconRgba(16), icon48 = IconRgba(48), icon256 = IconRgba(256);
   struct Case {
     const char* file;
     std::span<const uint8_t> bytes;
@@ -81,6 +83,9 @@ TEST(GendataFiles, HoldTheBytesOfTheirStoredChecksums) {
       {"_0002.dat", menu.palette, 0xd8e7995150b5753cu},
       {"_0004.dat", pointer, 0xd1d839b4452945b5u},
       {"dat_000c.dat", song, 0xc288a530fc89eb78u},
+      {"16x16/apps/quelmarda.png", icon16, 0x5415daa453a74587u},
+      {"48x48/apps/quelmarda.png", icon48, 0x6b831759a6dde266u},
+      {"256x256/apps/quelmarda.png", icon256, 0xcba956d65ce8865au},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testing_support::Checksum(c.bytes), c.checksum)

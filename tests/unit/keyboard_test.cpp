@@ -22,8 +22,8 @@ TEST(Keyboard, AKeyWithoutCharacterGivesZeroThenItsScanCode) {
 TEST(Keyboard, TheBufferHoldsFifteenKeysAndDropsTheRest) {
   pc::ScriptedMachine pc;
   for (int i = 0; i < 20; ++i) pc.Key(0, static_cast<uint8_t>('a' + i), 0x1E);
-  pc.Pump();
-  EXPECT_EQ(pc::keyboard.count, 15);
+  pc.TakeInput();
+  EXPECT_EQ(pc::machine.keyboard.count, 15);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(pc::ReadKey(), 'a' + i);
 }
 
@@ -32,13 +32,13 @@ TEST(Keyboard, TheStandardInputTestNeverTakesTheKey) {
   pc.Key(0, 'q', 0x10);
   EXPECT_TRUE(pc::StdinKeyWaiting());
   EXPECT_TRUE(pc::StdinKeyWaiting());
-  EXPECT_EQ(pc::keyboard.count, 1);
+  EXPECT_EQ(pc::machine.keyboard.count, 1);
 }
 
 TEST(Keyboard, ABreakAtAKeyReadEchoesCaretCWhenTheProgramAsksForIt) {
   for (bool echo : {false, true}) {
     pc::ScriptedMachine pc;
-    pc::keyboard.echoBreak = echo;
+    pc::machine.keyboard.echoBreak = echo;
     pc.Break(0.1);
     EXPECT_EQ(pc.Run([] {
       while (!pc::KeyWaiting()) pc::machine.host->Idle();
@@ -55,7 +55,7 @@ namespace {
 
 TEST(Keyboard, TheConsoleUnitMeetsABreakAtItsNextWriteInsteadOfWriting) {
   pc::ScriptedMachine pc;
-  pc::keyboard.echoBreak = true;
+  pc::machine.keyboard.echoBreak = true;
   pc.Break(0);
   EXPECT_EQ(pc.Run([] { pc::ConsoleWrite("Have a nice QUELMARDA!\r\n"); }), 255);
   EXPECT_EQ(pc.console, "^C\r\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/scripted_machine.h"
@@ -40,7 +41,7 @@ TEST_F(Logoshow, RunsItsStepsInOrderAndEndsInTextMode) {
   EXPECT_EQ(MusicOps(), (std::vector<std::string>{"Init", "SetVolume", "Stop"}));
   EXPECT_EQ(pc.musicCalls.size(), 1u + 64 + 1);
   EXPECT_EQ(pc.memory[0], 5);
-  EXPECT_EQ(pc::heap.used, 0u);
+  EXPECT_EQ(pc::machine.heap.used, 0u);
   // The hold between the fades is 36 ticks.
   double hold = pc.uploads[65].at - pc.uploads[64].at;
   EXPECT_NEAR(hold * pc::kTicksPerSecond, 36, 1.5);
@@ -51,7 +52,7 @@ TEST_F(Logoshow, AKeyDuringTheHoldStartsTheFadeAndStaysInTheBuffer) {
   EXPECT_EQ(pc.Run(splash::Logoshow), 0);
   double hold = pc.uploads[65].at - pc.uploads[64].at;
   EXPECT_LT(hold, 0.4);
-  EXPECT_EQ(pc::keyboard.count, 1);
+  EXPECT_EQ(pc::machine.keyboard.count, 1);
 }
 
 struct FailureCase {
@@ -72,7 +73,7 @@ TEST_P(LogoshowFailure, StopsWithTheReportBeforeLaterSteps) {
   WriteText("QM.CFG", "OFF");
   if (*c.missing) std::filesystem::remove(c.missing);
   pc::ScriptedMachine pc;
-  if (c.heapLimit) pc::heap.limit = c.heapLimit;
+  if (c.heapLimit) pc::machine.heap.limit = c.heapLimit;
   EXPECT_EQ(pc.Run(splash::Logoshow), c.exitCode);
   EXPECT_EQ(pc.modes, c.modes);
   EXPECT_TRUE(pc.console.starts_with("Runtime error ")) << pc.console;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "pc/machine.h"
 #include "pc/keyboard.h"
 #include "pc/scripted_machine.h"
 #include "pc/video.h"
@@ -77,13 +78,13 @@ TEST_F(Logo, ABreakStillPendingAtTheEndMakesIt255AndNothingIsLeftInTheBuffer) {
   pc.Break(2.0);
   EXPECT_EQ(pc.Run(splash::Logoshow), 255);
   EXPECT_EQ(pc.uploads.size(), 1u + 2 * kFadeSteps);  // the fade ran to its end
-  EXPECT_FALSE(pc::keyboard.breakPressed);
-  EXPECT_EQ(pc::keyboard.count, 0);
+  EXPECT_FALSE(pc::machine.keyboard.breakPressed);
+  EXPECT_EQ(pc::machine.keyboard.count, 0);
   // Without the break the key stays for the next program.
   pc::ScriptedMachine calm;
   calm.Key(1.5, ' ', 0x39);
   EXPECT_EQ(calm.Run(splash::Logoshow), 0);
-  EXPECT_EQ(pc::keyboard.count, 1);
+  EXPECT_EQ(pc::machine.keyboard.count, 1);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // modrender's arguments and its WAV writer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "tools/modrender/arguments.h"
@@ -33,20 +34,35 @@ TEST(ModrenderDevice, OnlyTheThreeDevicesOfTheSetupAreTaken) {
   for (const DeviceCase& c : cases) EXPECT_EQ(modrender::ParseDevice(c.text), c.device) << '"' << c.text << '"';
 }
 
-TEST(ModrenderOutput, NeverTheModuleItselfNorAnythingButAFile) {
+TEST(ModrenderOutput, NeverTheModuleItselfNorAnythingButAWritableFile) {
   TempDir dir;
   WriteText("song.mod", "module");
   WriteText("old.wav", "wave");
+  // Read-only as a QM.CFG is: no write permission for anyone, whoever runs it (root too).
+  WriteText("locked.wav", "wave");
+  chmod("locked.wav", 0444);
   fs::create_directory("folder");
   fs::create_hard_link("song.mod", "hard.mod");
-  fs::create_symlink("song.mod", "soft.wav");
-  fs::create_symlink("../song.mod", "folder/up.wav");
-  const std::pair<const char*, bool> cases[] = {
-      {"new.wav", true},       {"old.wav", true},     {"song.mod", false}, {"./song.mod", false},
-      {"hard.mod", false},     {"soft.wav", false},   {"folder/up.wav", false},
-      {"folder", false},       {"/dev/null", false},
+#ifdef _WIN32
+  const char* device = "NUL";
+#else
+  const char* device = "/dev/null";
+#endif
+  std::vector<std::pair<const char*, bool>> cases = {
+      {"new.wav", true},   {"old.wav", true},  {"song.mod", false},  {"./song.mod", false}, {"SONG.MOD", false},
+      {"hard.mod", false}, {"folder", false},  {device, false},      {"locked.wav", false},
   };
+  // Windows lets only an administrator, or a machine in developer mode, make a symbolic link.
+  std::error_code noLinks;
+  fs::create_symlink("locked.wav", "to-locked.wav", noLinks);
+  if (!noLinks) {
+    fs::create_symlink("song.mod", "soft.wav");
+    fs::create_symlink("../song.mod", "folder/up.wav");
+    cases.insert(cases.end(), {{"soft.wav", false}, {"folder/up.wav", false}, {"to-locked.wav", false}});
+  }
   for (auto [output, allowed] : cases) {
+    // A name in another case is the module itself where the folder matches names in any case.
+    if (output == std::string("SONG.MOD") && !fs::exists("SONG.MOD")) continue;
     EXPECT_EQ(modrender::OutputProblem("song.mod", output).empty(), allowed) << output;
   }
 }
@@ -77,13 +93,21 @@ TEST(WavFile, IsWrittenWholeOrNotAtAll) {
   chmod("old.wav", 0640);
   EXPECT_EQ(modrender::WriteWav16Mono("old.wav", 10000, samples), 0);
   EXPECT_EQ(ReadText("old.wav"), wholeText);
+#ifndef _WIN32  // Windows keeps no mode beside the read-only attribute, which refuses the output
+  EXPECT_EQ(fs::status("old.wav").permissions(), fs::perms(0640)) << "the old file's mode is kept";
+#endif
 
   fs::create_directory("sub");
   WriteText("sub/real.wav", "linked");
-  fs::create_symlink("sub/real.wav", "link.wav");
-  EXPECT_EQ(modrender::WriteWav16Mono("link.wav", 10000, samples), 0);
-  EXPECT_TRUE(fs::is_symlink("link.wav"));
-  EXPECT_EQ(ReadText("sub/real.wav"), wholeText);
+  std::error_code noLinks;
+  fs::create_symlink("sub/real.wav", "link.wav", noLinks);
+  if (!noLinks) {
+    EXPECT_EQ(modrender::WriteWav16Mono("link.wav", 10000, samples), 0);
+    EXPECT_TRUE(fs::is_symlink("link.wav"));
+    EXPECT_EQ(ReadText("sub/real.wav"), wholeText);
+  } else {
+    WriteText("link.wav", "no link here");  // the same count of entries below
+  }
 
   EXPECT_EQ(modrender::WriteWav16Mono("missing/out.wav", 10000, samples), ENOENT);
   EXPECT_FALSE(fs::exists("missing"));

@@ -1,5 +1,6 @@
-// The MOD edit before loading: which files it touches and how it stores the result.
+// The MOD edit before loading: which files it touches, how it stores the result, and what libxmp makes of it.
 #include <gtest/gtest.h>
+#include <xmp.h>
 
 #include <string>
 
@@ -112,6 +113,142 @@ TEST(RewriteMod, LoopingKeepsTheSongAsItIs) {
   ASSERT_EQ(out.result, ModRewrite::Result::kRewritten);
   EXPECT_EQ(out.endPosition, -1);
   EXPECT_EQ(out.bytes, mod);
+}
+
+// The rewrite against the libxmp it is linked with: on the edge cases of the
+// loader's tests that the rewrite copies (the WOW size, the patterns naming
+// samples above 31, the restart byte), what the rewrite leaves as it is libxmp
+// refuses or reads as another format, and what it rewrites libxmp loads as the
+// same module it loads the file as.
+
+// What libxmp makes of a module's bytes.
+struct XmpView {
+  bool loaded = false;
+  int channels = 0;
+  std::string type;  // the format and tracker the loader settled on, e.g. "Soundtracker M.K."
+};
+
+XmpView LoadWithXmp(const std::vector<uint8_t>& bytes) {
+  XmpView view;
+  xmp_context xmp = xmp_create_context();
+  if (xmp_load_module_from_memory(xmp, bytes.data(), long(bytes.size())) == 0) {
+    xmp_module_info info;
+    xmp_get_module_info(xmp, &info);
+    view = {true, info.mod->chn, info.mod->type};
+    xmp_release_module(xmp);
+  }
+  xmp_free_context(xmp);
+  return view;
+}
+
+std::vector<uint8_t> WithRestart(std::vector<uint8_t> bytes, uint8_t restart) {
+  bytes[kModRestartOffset] = restart;
+  return bytes;
+}
+
+// The order list keeps naming the patterns past the song's end.
+std::vector<uint8_t> WithSongLength(std::vector<uint8_t> bytes, uint8_t length) {
+  bytes[kModSongLengthOffset] = length;
+  return bytes;
+}
+
+// An event of each of these stored patterns names sample 32 (a first byte of 2xh).
+std::vector<uint8_t> WithHighSample(std::vector<uint8_t> bytes, std::vector<int> patterns) {
+  for (int p : patterns) bytes[kModHeaderBytes + size_t(p) * kModPatternBytes + 5 * kModEventBytes] |= 0x20;
+  return bytes;
+}
+
+// As long as the same patterns stored for eight channels: the size of a Mod's Grave WOW file.
+std::vector<uint8_t> WowSized(std::vector<uint8_t> bytes, int patterns, size_t extra = 0) {
+  bytes.insert(bytes.begin() + kModHeaderBytes, size_t(patterns) * kModPatternBytes + extra, 0);
+  return bytes;
+}
+
+modwriter::Module Song(int patterns, std::vector<uint8_t> order) {
+  modwriter::Module m = NotePerPattern(patterns);
+  m.order = std::move(order);
+  return m;
+}
+
+// Two patterns played 0, 1, 0; pattern 0 jumps to position 2, which from there
+// is a jump onto its own position: the rewrite keeps two copies of pattern 0.
+modwriter::Module SongWithACopy() {
+  modwriter::Module m = Song(2, {0, 1, 0});
+  m.patterns[0][10][2] = Effect(0xB, 2);
+  return m;
+}
+
+// The file the rewrite would write for SongWithACopy: the copy stored as a pattern of its own, and the end.
+modwriter::Module SongWithTheCopyStored() {
+  modwriter::Module m = Song(3, {0, 1, 2, 3});
+  m.patterns[0][10][2] = Effect(0xB, 2);
+  m.patterns.resize(4);
+  return m;
+}
+
+// libxmp keeps a restart byte's Soundtracker mark only for a song whose
+// instruments bear Soundtracker's disk names ("st-01:").
+modwriter::Module WithSoundtrackerNames(modwriter::Module m) {
+  m.samples[0].name = "st-01:square";
+  return m;
+}
+
+struct EdgeCase {
+  std::string name;
+  std::vector<uint8_t> file;
+  // Where the rewrite's own output is what libxmp would refuse (copies of a
+  // pattern), that output as written by hand; else empty, and the file counts.
+  std::vector<uint8_t> asRewritten;
+};
+
+std::vector<EdgeCase> EdgeCases() {
+  const std::vector<uint8_t> two = modwriter::WriteMod(Song(2, {0, 1}));
+  const std::vector<uint8_t> three = modwriter::WriteMod(Song(3, {0, 1, 2}));
+  const std::vector<uint8_t> copy = modwriter::WriteMod(SongWithACopy());
+  const std::vector<uint8_t> stTwo = modwriter::WriteMod(WithSoundtrackerNames(Song(2, {0, 1})));
+  const std::vector<uint8_t> stCopy = modwriter::WriteMod(WithSoundtrackerNames(SongWithACopy()));
+  return {
+      {"WOW-sized M.K.", WowSized(WithRestart(two, 0), 2), {}},
+      {"WOW-sized M.K. of odd length", WowSized(WithRestart(two, 0), 2, 1), {}},
+      {"WOW-sized M.K. with ProTracker's restart byte", WowSized(two, 2), {}},
+      {"WOW-sized M!K!", WowSized(WithMagic(WithRestart(two, 0), "M!K!"), 2), {}},
+      {"M.K., two patterns with a high sample", WithHighSample(three, {0, 1}), {}},
+      {"M.K., three patterns with a high sample", WithHighSample(three, {0, 1, 2}), {}},
+      {"M.K., three patterns with a high sample, one not played",
+       WithHighSample(WithSongLength(three, 2), {0, 1, 2}),
+       {}},
+      {"M!K!, three patterns with a high sample", WithHighSample(WithMagic(three, "M!K!"), {0, 1, 2}), {}},
+      {"FLT4, three patterns with a high sample", WithHighSample(WithMagic(three, "FLT4"), {0, 1, 2}), {}},
+      {"M.K., a high sample in two patterns, one of them copied", WithHighSample(copy, {0, 1}),
+       WithHighSample(modwriter::WriteMod(SongWithTheCopyStored()), {0, 1, 2})},
+      {"M!K!, a high sample in two patterns, one of them copied", WithHighSample(WithMagic(copy, "M!K!"), {0, 1}),
+       WithHighSample(WithMagic(modwriter::WriteMod(SongWithTheCopyStored()), "M!K!"), {0, 1, 2})},
+      {"M.K. whose restart byte is its pattern count", WithRestart(stCopy, 2), {}},
+      {"M.K. whose restart byte is the rewrite's pattern count", WithRestart(stTwo, 3), {}},
+      {"M.K. whose restart byte is ProTracker's", stTwo, {}},
+  };
+}
+
+TEST(RewriteModAgainstLibxmp, DeclinesWhatLibxmpRefusesAndRewritesWhatItLoads) {
+  SCOPED_TRACE("libxmp " XMP_VERSION);
+  for (const EdgeCase& c : EdgeCases()) {
+    SCOPED_TRACE(c.name);
+    const XmpView original = LoadWithXmp(c.file);
+    ModRewrite out = music::RewriteMod(c.file, kPlayOnce);
+    if (out.result == ModRewrite::Result::kRewritten) {
+      ASSERT_TRUE(original.loaded) << "rewritten, but libxmp refuses the file as it is";
+      EXPECT_EQ(original.channels, 4) << "rewritten as four channels, but libxmp reads " << original.type;
+      const XmpView rewritten = LoadWithXmp(out.bytes);
+      ASSERT_TRUE(rewritten.loaded) << "libxmp refuses the rewrite of a file it loads";
+      EXPECT_EQ(rewritten.channels, 4);
+      EXPECT_EQ(rewritten.type, original.type) << "libxmp reads the rewrite as another tracker's";
+    } else {
+      ASSERT_EQ(out.result, ModRewrite::Result::kNotFourChannelMod);
+      const XmpView refused = c.asRewritten.empty() ? original : LoadWithXmp(c.asRewritten);
+      EXPECT_TRUE(!refused.loaded || refused.channels != 4)
+          << "left as it is, but libxmp loads it as four channels: " << refused.type;
+    }
+  }
 }
 
 }  // namespace

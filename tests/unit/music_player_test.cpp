@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +21,7 @@
 #include "music/xmp_player.h"
 #include "pc/audio.h"
 #include "pc/machine.h"
+#include "pc/video.h"
 #include "tests/support/temp_dir.h"
 #include "tests/unit/music_test_modules.h"
 
@@ -31,7 +36,11 @@ struct FakeAudio : pc::AudioOut {
   int opened = 0, closed = 0;
   int rate = 0, blockSamples = 0;
   pc::AudioFill fill;
-  pc::AudioClock::time_point now{};
+  pc::AudioClock::time_point now = pc::AudioClock::now();  // the machine's clock, run ahead by the fills
+  // How far the host's reported time of each fill lies from the truth (a
+  // server's timing wanders); 0 unless set.
+  std::function<pc::AudioClock::duration(int fill)> wander;
+  int fillsMade = 0;
   std::mutex mutex;
 
   bool Present() override { return present; }
@@ -50,10 +59,12 @@ struct FakeAudio : pc::AudioOut {
   std::vector<int16_t> queue;
   int requeues = 0;
   size_t kept = 0;
-  void Requeue(const pc::AudioRefill& refill, pc::AudioClock::time_point) override {
+  pc::AudioClock::time_point requeuedFrom{};
+  void Requeue(const pc::AudioRefill& refill, pc::AudioClock::time_point from) override {
     std::lock_guard lock(mutex);
     if (!queues || !fill) return;
     requeues++;
+    requeuedFrom = from;
     std::span<int16_t> queued(queue.data() + refillFrom, queue.size() - size_t(refillFrom));
     kept = refill(queued, refillFrom);
   }
@@ -73,7 +84,8 @@ struct FakeAudio : pc::AudioOut {
     if (!fill) return out;
     std::vector<int16_t> block(size != 0 ? size : static_cast<size_t>(blockSamples));
     for (int i = 0; i < fills; i++) {
-      fill(block, now);
+      fill(block, now + (wander ? wander(fillsMade) : pc::AudioClock::duration{}));
+      fillsMade++;
       now += std::chrono::microseconds(int64_t(block.size()) * 1000000 / rate);
       out.insert(out.end(), block.begin(), block.end());
       queue.insert(queue.end(), block.begin(), block.end());
@@ -103,6 +115,11 @@ std::vector<uint8_t> Levels(const std::vector<int16_t>& host, size_t from, size_
 }
 
 size_t OpenFileCount() {
+#ifdef _WIN32
+  DWORD handles = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles);
+  return handles;
+#endif
   size_t count = 0;
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (readdir(dir)) count++;
@@ -116,14 +133,18 @@ const int kBlock = music::BlockSamples(kRate);
 class MusicPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = pc::machine;
+    saved_ = pc::machine.audio;
+    savedVideo_ = pc::machine.video;
     pc::machine.audio = &audio_;
     modwriter::Module m = NotePerPattern(2);
     m.order = {0, 1};
     song_ = modwriter::WriteMod(m);
     testing_support::WriteBytes("song.mod", song_);
   }
-  void TearDown() override { pc::machine = saved_; }
+  void TearDown() override {
+    pc::machine.audio = saved_;
+    pc::machine.video = savedVideo_;  // a test's own screen goes with it
+  }
 
   uint16_t Play(music::XmpMusicPlayer& player, const std::string& name, uint16_t device = 7, uint16_t endMode = 2) {
     uint16_t status = 0xFFFF;
@@ -138,7 +159,8 @@ class MusicPlayerTest : public testing::Test {
   }
 
   testing_support::TempDir dir_;
-  pc::Machine saved_;
+  pc::AudioOut* saved_ = nullptr;
+  pc::Video* savedVideo_ = nullptr;
   FakeAudio audio_;
   std::vector<uint8_t> song_;
 };
@@ -149,7 +171,7 @@ TEST_F(MusicPlayerTest, PlayReportsTheOutcomeOfLoading) {
   testing_support::WriteBytes("text.mod", text);
   testing_support::WriteBytes("cut.mod", std::vector<uint8_t>(song_.begin(), song_.begin() + 1600));
   testing_support::WriteBytes("cutsamples.mod", std::vector<uint8_t>(song_.begin(), song_.end() - 2));
-  mkdir("dir.mod", 0755);
+  std::filesystem::create_directory("dir.mod");
   // Larger than the player takes, without writing it: a hole.
   int fd = open("huge.mod", O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
@@ -290,6 +312,46 @@ TEST_F(MusicPlayerTest, AVolumeChangeIsHeardFromTheNextFillOfAnySize) {
   }
 }
 
+// A screen that says when the latest palette upload reaches it.
+struct ShownAtVideo : pc::Video {
+  pc::AudioClock::time_point shownAt{};
+  void SetMode(uint8_t) override {}
+  pc::DisplayMemory Memory() override { return pc::DisplayMemory(memory.data(), memory.size()); }
+  void Present() override {}
+  pc::AudioClock::time_point UploadShownAt() override { return shownAt; }
+  void AwaitRefresh() override {}
+  void StoreDacBlock(int, int, const uint8_t*) override {}
+  std::array<uint8_t, pc::kScreenBytes> memory{};
+};
+
+TEST_F(MusicPlayerTest, AVolumeChangeIsHeardWhenItsPictureReachesTheScreen) {
+  // On an output of short blocks the fill takes the change in at the sample
+  // heard then; one that queues much has its queue redone from that time.
+  std::vector<uint8_t> saw = modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw));
+  testing_support::WriteBytes("saw.mod", saw);
+  Rendering loud = Render(saw, SoundBlasterOnce());
+  Rendering soft = Render(saw, SoundBlasterOnce(), {100, 100, 100, 100});
+  ShownAtVideo video;
+  pc::machine.video = &video;
+  for (int inMs : {0, 7, 13}) {
+    audio_.queues = true;
+    audio_.queue.clear();
+    music::XmpMusicPlayer player;
+    ASSERT_EQ(PlayAtFullVolume(player, "saw.mod"), pc::kMusicPlaying);
+    audio_.PullHost(20);
+    video.shownAt = audio_.now + std::chrono::milliseconds(inMs);
+    player.SetVolume(100, 100, 100, 100);
+    EXPECT_EQ(audio_.requeuedFrom, video.shownAt) << inMs << " ms";
+    std::vector<uint8_t> got = Levels(audio_.PullHost(1), 0, size_t(kBlock));
+    const size_t at = 20 * size_t(kBlock), change = size_t(kRate * inMs / 1000);
+    EXPECT_TRUE(std::ranges::equal(std::span(got).first(change), std::span(loud.samples).subspan(at, change)))
+        << inMs << " ms: the old volume until the picture's step is shown";
+    EXPECT_TRUE(std::ranges::equal(std::span(got).subspan(change), std::span(soft.samples).subspan(at + change,
+                                                                                                 kBlock - change)))
+        << inMs << " ms: the new one from then on";
+  }
+}
+
 TEST_F(MusicPlayerTest, FillsOfAnySizeCarryTheSongAsBlocksDo) {
   std::vector<uint8_t> saw = modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw));
   testing_support::WriteBytes("saw.mod", saw);
@@ -305,52 +367,6 @@ TEST_F(MusicPlayerTest, FillsOfAnySizeCarryTheSongAsBlocksDo) {
     ASSERT_GE(want.samples.size(), got.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), want.samples.begin())) << size << " samples a fill";
   }
-}
-
-TEST_F(MusicPlayerTest, SetVolumeIsSafeWhileTheAudioThreadPlays) {
-  // A steady square on all four channels in phase: a block's peak shows the
-  // volume it was rendered at, and a volume read half old, half new (one
-  // channel at another level than the rest) shows as a peak of no step.
-  testing_support::WriteBytes("square.mod", modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3})));
-  music::XmpMusicPlayer player;
-  player.Init();
-  player.SetVolume(255, 255, 255, 255);
-  ASSERT_EQ(Play(player, "square.mod"), pc::kMusicPlaying);
-  audio_.Pull(4);
-  int full = Peak(audio_.Pull(4), 0, 4 * size_t(kBlock));
-  ASSERT_GT(full, 100);
-
-  std::vector<int> volumes;  // the fade-out's 64 steps
-  for (int v = 251; v > 0; v -= 4) volumes.push_back(v);
-  volumes.push_back(0);
-  std::atomic<bool> fading{true};
-  std::vector<int> peaks;
-  std::thread audioThread([&] {
-    while (fading.load()) peaks.push_back(Peak(audio_.Pull(1), 0, size_t(kBlock)));
-  });
-  for (int v : volumes) {
-    player.SetVolume(uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v));
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  fading = false;
-  audioThread.join();
-
-  ASSERT_FALSE(peaks.empty());
-  auto levelOf = [&](int v) { return full * v / 255; };
-  size_t step = 0;  // the steps the blocks have reached, in order
-  for (size_t i = 0; i < peaks.size(); i++) {
-    int peak = peaks[i];
-    bool full_or_step = std::abs(peak - full) <= 1;
-    while (!full_or_step && step < volumes.size()) {
-      if (std::abs(peak - levelOf(volumes[step])) <= 2) {
-        full_or_step = true;
-      } else {
-        step++;
-      }
-    }
-    EXPECT_TRUE(full_or_step) << "block " << i << " peak " << peak << ": not a volume set, or one from before";
-  }
-  EXPECT_EQ(Peak(audio_.Pull(1), 0, size_t(kBlock)), 0);
 }
 
 TEST_F(MusicPlayerTest, EndModeTwoStaysPlayingInSilenceOthersLoop) {
@@ -424,6 +440,40 @@ TEST_F(MusicPlayerTest, WhatAStalledHostMissedIsSkipped) {
     auto found = std::search(want.samples.begin() + long(before.size()), want.samples.end(), last.begin(), last.end());
     ASSERT_NE(found, want.samples.end()) << c.stallMs;
     long skipped = (found - want.samples.begin()) - long(before.size() + after.size()) + kBlock;
+    EXPECT_GE(skipped, c.skippedAtLeast) << c.stallMs << " ms";
+    EXPECT_LE(skipped, c.skippedAtMost) << c.stallMs << " ms";
+  }
+}
+
+TEST_F(MusicPlayerTest, SmallRequestsAfterLargeOnesSkipOnlyWhatTheHostMissed) {
+  // A sound server asked for large top-ups reports its timing coarsely: the
+  // time it gives drifts by up to 30 ms and is caught up again. When its
+  // queue is written over (each step of a fade) it asks for small top-ups
+  // for a while, with the same coarse timing; only a real stall is skipped.
+  std::vector<uint8_t> saw = modwriter::WriteMod(NoteOnChannels({0, 1, 2, 3}, Wave::kSaw));
+  testing_support::WriteBytes("saw.mod", saw);
+  Rendering want = Render(saw, SoundBlasterOnce());
+  const size_t large = size_t(kRate) * 95 / 1000, small = size_t(kRate) * 15 / 1000;
+  struct Case {
+    int stallMs;
+    long skippedAtLeast, skippedAtMost;  // samples
+  };
+  for (Case c : {Case{0, 0, 0}, Case{100, 1000 - long(small), 1000 + kRate * 30 / 1000}}) {
+    music::XmpMusicPlayer player;
+    ASSERT_EQ(PlayAtFullVolume(player, "saw.mod"), pc::kMusicPlaying);
+    audio_.fillsMade = 0;
+    audio_.wander = [](int fill) { return -std::chrono::milliseconds(fill < 24 ? (fill % 7) * 5 : 15); };
+    std::vector<uint8_t> before = audio_.Pull(24, false, large);
+    std::vector<uint8_t> smallOnes = audio_.Pull(30, false, small);
+    audio_.Stall(std::chrono::milliseconds(c.stallMs));
+    std::vector<uint8_t> after = audio_.Pull(30, true, small);
+    audio_.wander = nullptr;
+    before.insert(before.end(), smallOnes.begin(), smallOnes.end());
+    ASSERT_TRUE(std::equal(before.begin(), before.end(), want.samples.begin())) << c.stallMs << " ms";
+    std::vector<uint8_t> last(after.end() - long(small), after.end());
+    auto found = std::search(want.samples.begin() + long(before.size()), want.samples.end(), last.begin(), last.end());
+    ASSERT_NE(found, want.samples.end()) << c.stallMs;
+    long skipped = (found - want.samples.begin()) - long(before.size() + after.size()) + long(small);
     EXPECT_GE(skipped, c.skippedAtLeast) << c.stallMs << " ms";
     EXPECT_LE(skipped, c.skippedAtMost) << c.stallMs << " ms";
   }

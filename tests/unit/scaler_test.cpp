@@ -51,6 +51,48 @@ TEST(MapAxis, SourcePixelsGetEvenSpansAndOnlyEdgesAreBlended) {
   }
 }
 
+TEST(PrepareDistinctRows, EachRowOnceAndTheTableMakesThePicture) {
+  std::array<uint8_t, pc::kScreenBytes> memory{};
+  for (int i = 0; i < pc::kScreenBytes; ++i) memory[i] = uint8_t((i * 7 + i / pc::kScreenWidth * 13) % 256);
+  std::array<uint32_t, pc::kDacColours> colours{};
+  for (int c = 0; c < pc::kDacColours; ++c) colours[c] = 0xFF000000u | uint32_t(c * 0x010307);
+  for (auto [w, h] : {std::pair{320, 200}, std::pair{960, 720}, std::pair{2880, 2160}, std::pair{400, 300}, std::pair{320, 240}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    pc::Scaler full, distinct;
+    pc::PrepareScaler(full, w, h);
+    std::vector<uint16_t> rowOf;
+    pc::PrepareDistinctRows(full, distinct, rowOf);
+    EXPECT_LE(distinct.h, 2 * pc::kScreenHeight);
+    std::vector<uint32_t> whole(size_t(w) * h), rows(size_t(w) * distinct.h);
+    pc::ScalePicture(full, memory, colours, whole.data(), w);
+    pc::ScalePicture(distinct, memory, colours, rows.data(), w);
+    int differing = 0;
+    for (int y = 0; y < h; ++y) {
+      ASSERT_LT(rowOf[y], distinct.h);
+      differing += !std::equal(whole.begin() + size_t(y) * w, whole.begin() + size_t(y + 1) * w,
+                               rows.begin() + size_t(rowOf[y]) * w);
+      if (y > 0 && rowOf[y] != rowOf[y - 1]) {
+        EXPECT_FALSE(std::equal(rows.begin() + size_t(rowOf[y]) * w, rows.begin() + size_t(rowOf[y] + 1) * w,
+                                rows.begin() + size_t(rowOf[y - 1]) * w))
+            << "row " << y << " is the same as the one above it";
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST(CappedSharpFactor, NeverLargerThanTheGpusLargestTexture) {
+  struct Case {
+    int pictureH, maxW, maxH, factor;
+  };
+  for (const Case& c : {Case{2160, 0, 0, 11}, Case{2160, 16384, 16384, 11}, Case{2160, 2048, 2048, 6},
+                        Case{2160, 4096, 1000, 5}, Case{2160, 300, 300, 1}, Case{600, 2048, 2048, 3},
+                        Case{2400, 8192, 8192, 12}}) {
+    SCOPED_TRACE(testing::Message() << c.pictureH << " rows, textures up to " << c.maxW << "x" << c.maxH);
+    EXPECT_EQ(pc::CappedSharpFactor(c.pictureH, c.maxW, c.maxH), c.factor);
+  }
+}
+
 TEST(ScalePicture, FillsTheRectangleWithSharpPixelsAndMixesOnlyAtEdges) {
   // Columns alternate colours 1 and 2; colour 1 pure red, 2 pure blue.
   std::array<uint8_t, pc::kScreenBytes> memory{};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
 #include "pc/keyboard.h"
 #include "pc/scripted_machine.h"
 #include "screen/screen.h"
@@ -29,7 +30,7 @@ TEST(WaitTicks, AWaitingKeyEndsEveryWaitAtOnceAndStaysUnread) {
   screen::WaitSeconds(2);
   screen::WaitSeconds(7);
   EXPECT_EQ(pc.Ticks(), 0u);
-  EXPECT_EQ(pc::keyboard.count, 1);
+  EXPECT_EQ(pc::machine.keyboard.count, 1);
   EXPECT_EQ(pc::ReadKey(), 'x');
 }
 
@@ -38,7 +39,7 @@ TEST(WaitTicks, AKeyPressedDuringTheWaitEndsItThere) {
   pc.Key(1.0, ' ', 0x39);
   screen::WaitSeconds(7);
   EXPECT_EQ(pc.Ticks(), 18u);  // one second: 18.2 ticks
-  EXPECT_EQ(pc::keyboard.count, 1);
+  EXPECT_EQ(pc::machine.keyboard.count, 1);
 }
 
 TEST(WaitTicks, CtrlCEndsTheProgramWith255AndNoReport) {

@@ -13,7 +13,6 @@
 
 #include "pc/png_file.h"
 #include "support/temp_dir.h"
-#include "tools/gendata/icon.h"
 
 namespace {
 
@@ -24,20 +23,28 @@ using testing_support::TempDir;
 class Environment {
  public:
   ~Environment() {
-    for (auto& [name, value] : saved_) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-    tzset();
+    for (auto& [name, value] : saved_) Put(name, value);
   }
   void Set(const std::string& name, const std::optional<std::string>& value) {
     const char* old = std::getenv(name.c_str());
     saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-    tzset();
+    Put(name, value);
   }
 
  private:
+  static void Put(const std::string& name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value ? value->c_str() : "");  // an empty value removes it
+#else
+    value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+#endif
+    tzset();
+  }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+#ifndef _WIN32
+// The XDG folders are Linux's; on Windows the Pictures known folder serves.
 struct FolderCase {
   const char* name;
   const char* picturesVariable;  // relative to the test folder; null: unset
@@ -75,6 +82,8 @@ TEST(Screenshot, FolderComesFromTheVariableThenUserDirsThenTheCurrentFolder) {
     EXPECT_EQ(pc::ScreenshotFolder(), expected);
   }
 }
+
+#endif  // _WIN32
 
 TEST(Screenshot, NameHoldsTheProgramAndTheLocalTime) {
   Environment env;
@@ -123,6 +132,11 @@ TEST(Screenshot, ASecondPictureNeverReplacesTheFirst) {
   EXPECT_NE(first.path, second.path);
   EXPECT_TRUE(IsPng(first.path));
   EXPECT_TRUE(IsPng(second.path));
+#ifdef _WIN32
+  // The user's own Pictures folder, not the test's.
+  fs::remove(first.path);
+  fs::remove(second.path);
+#endif
 }
 
 TEST(PngFile, AnExistingFileIsLeftAsItWas) {
@@ -135,33 +149,6 @@ TEST(PngFile, AnExistingFileIsLeftAsItWas) {
   std::string contents;
   std::getline(std::ifstream("taken.png"), contents);
   EXPECT_EQ(contents, "mine");
-}
-
-TEST(Icon, EverySizeIsSquareAndAveragesTheColoursItCovers) {
-  gendata::Picture logo;
-  const uint8_t red = 1, blue = 2;
-  logo.palette[3 * red] = 63;
-  logo.palette[3 * blue + 2] = 63;
-  // The left half of the icon's area red, the right half blue.
-  const int middle = gendata::kIconArea.x1 + gendata::kIconArea.Width() / 2;
-  for (int y = 0; y < gendata::kScreenHeight; ++y) {
-    for (int x = 0; x < gendata::kScreenWidth; ++x) {
-      logo.image.pixels[y * gendata::kScreenWidth + x] = x < middle ? red : blue;
-    }
-  }
-  for (int size : gendata::kIconSizes) {
-    SCOPED_TRACE(size);
-    const std::vector<uint8_t> rgb = gendata::DrawIcon(logo, size);
-    ASSERT_EQ(rgb.size(), 3u * size * size);
-    const size_t lastRow = 3u * size * (size - 1);
-    EXPECT_EQ((std::array{rgb[0], rgb[1], rgb[2]}), (std::array<uint8_t, 3>{255, 0, 0}));
-    EXPECT_EQ((std::array{rgb[lastRow + 3 * (size - 1)], rgb[lastRow + 3 * (size - 1) + 2]}),
-              (std::array<uint8_t, 2>{0, 255}));
-    // The pixel left of the middle covers both halves: a mixture, where one sample would give one colour.
-    const size_t mixed = 3u * (size / 2 - 1);
-    EXPECT_GT(rgb[mixed], 0);
-    EXPECT_GT(rgb[mixed + 2], 0);
-  }
 }
 
 }  // namespace

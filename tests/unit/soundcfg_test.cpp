@@ -22,6 +22,8 @@ struct ReadCase {
   uint16_t device;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadSoundSetting : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadSoundSetting, MapsTheFirstLineToADevice) {
@@ -92,26 +94,38 @@ TEST(WriteSoundSetting, EveryKeywordIsStoredAloneAndReadsBackToItsDevice) {
   }
 }
 
-TEST(WriteSoundSetting, ReadOnlyFileGivesError5AndStaysAsItWas) {
+// What stops the store of a new setting: the program stops with the error and
+// its report, and the old file stays as it was, with nothing left beside it.
+struct WriteFailureCase {
+  const char* name;
+  void (*makeTheWriteFail)(pc::ScriptedMachine& pc);
+  int error;
+  const char* report;
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class WriteSoundSettingFailure : public ::testing::TestWithParam<WriteFailureCase> {};
+
+TEST_P(WriteSoundSettingFailure, StopsWithItsErrorAndKeepsTheOldFile) {
   TempDir dir;
   WriteText("QM.CFG", "OFF");
-  chmod("QM.CFG", 0444);
   pc::ScriptedMachine pc;
-  EXPECT_EQ(pc.Run([] { soundcfg::WriteSoundSetting("SPEAKER"); }), 5);
+  GetParam().makeTheWriteFail(pc);
+  int code = pc.Run([] { soundcfg::WriteSoundSetting("SPEAKER"); });
+  EXPECT_EQ(code, GetParam().error);
+  EXPECT_EQ(pc.console.rfind(GetParam().report, 0), 0u) << pc.console;
   EXPECT_EQ(ReadText("QM.CFG"), "OFF");
-  EXPECT_EQ(pc.console.rfind("Runtime error 005 at ", 0), 0u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "no temporary file is left";
 }
 
-TEST(WriteSoundSetting, FullDiskGivesError101AndKeepsTheOldFile) {
-  TempDir dir;
-  WriteText("QM.CFG", "OFF");
-  pc::ScriptedMachine pc;
-  pc::failWritesWithErrno = ENOSPC;
-  EXPECT_EQ(pc.Run([] { soundcfg::WriteSoundSetting("SPEAKER"); }), 101);
-  pc::failWritesWithErrno = 0;
-  EXPECT_EQ(ReadText("QM.CFG"), "OFF");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1) << "the temporary file is removed";
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteSoundSettingFailure,
+    ::testing::Values(WriteFailureCase{"readOnlyFile", [](pc::ScriptedMachine&) { chmod("QM.CFG", 0444); }, 5,
+                                       "Runtime error 005 at "},
+                      WriteFailureCase{"fullDisk", [](pc::ScriptedMachine& pc) { pc.failWritesWithErrno = ENOSPC; },
+                                       101, "Runtime error 101 at "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteSoundSetting, ReplacesAnExistingFileOfThatNameInOtherCase) {
   TempDir dir;

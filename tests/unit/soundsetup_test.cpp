@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
 #include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/scripted_machine.h"
@@ -111,7 +112,7 @@ TEST_P(SoundsetupMenu, ChoosesOrCancelsAndSaysFarewell) {
   const int at = setup::pointer.pointerY * 320 + setup::pointer.pointerX;
   EXPECT_EQ(pc.memory[at], kSpriteColour);
   EXPECT_EQ(pc.memory[at - 1], PictureAt(at - 1));
-  EXPECT_EQ(pc::heap.used, 64000u) << "the picture buffer is kept to the end";
+  EXPECT_EQ(pc::machine.heap.used, 64000u) << "the picture buffer is kept to the end";
 }
 
 std::vector<MenuCase> MenuCases() {
@@ -179,7 +180,7 @@ TEST_P(SoundsetupFailure, StopsWithTheReportAndLeavesTheConfigurationAlone) {
   if (c.spriteBytes) WriteBytes("_0004.dat", std::vector<uint8_t>(c.spriteBytes, kSpriteColour));
   if (c.readOnlyConfig) chmod("QM.CFG", 0444);
   pc::ScriptedMachine pc;
-  if (c.heapLimit) pc::heap.limit = c.heapLimit;
+  if (c.heapLimit) pc::machine.heap.limit = c.heapLimit;
   pc.Key(0, '3', 0x04);
 
   EXPECT_EQ(pc.Run(setup::Soundsetup), c.exitCode);
@@ -205,7 +206,7 @@ TEST(SoundsetupBreak, EchoesCaretCAndEndsWith255InTheGraphicsMode) {
   TempDir dir;
   WriteMenuFiles();
   pc::ScriptedMachine pc;
-  pc::keyboard.echoBreak = true;  // as the desktop main asks for
+  pc::machine.keyboard.echoBreak = true;  // as the desktop main asks for
   pc.Motion(1.0, 30, 30);
   pc.Break(1.5);
   pc.Key(2.0, '3', 0x04);  // never reached

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "pc/machine.h"
 #include "pc/heap.h"
 #include "pc/scripted_machine.h"
 #include "soundcfg/soundcfg.h"
@@ -60,7 +61,7 @@ TEST_F(Titleshow, StartsTheMusicOnTheConfiguredDeviceAndFadesItOutWithThePicture
     double waits = pc.uploads[1].at - pc.musicCalls[2].at;
     EXPECT_NEAR(waits * pc::kTicksPerSecond, 36 + 126, 2);
     EXPECT_EQ(pc.memory[0], 9);
-    EXPECT_EQ(pc::heap.used, 0u);
+    EXPECT_EQ(pc::machine.heap.used, 0u);
   }
 }
 

@@ -488,6 +488,8 @@ FADE_SIZES = [  # (label, screen, fullscreen)
     ("3840×2160 fullscreen", (3840, 2160), True),
 ]
 CONDITIONS = ["quiet", "2 cores", "all cores busy"]
+# Under Wine, beside the Linux rows of the same sizes.
+WINE_FADE_SIZES = FADE_SIZES[1:3]
 
 
 def fades_seen(seen):
@@ -504,12 +506,16 @@ def fades_seen(seen):
     fall = next((i for i in range(top, len(seen)) if seen[i][1] > 0), None)
     if fall is None:
         raise MeasureError("logoshow: the fade-out was not seen")
-    end = next((i for i in range(fall, len(seen)) if seen[i][1] == 0), None)
+    # The fade-out ends at 0; where a compositor had no time for its last steps before the window went, at the
+    # last level before its desktop shows again there (a level that rises).
+    end = next((i for i in range(fall + 1, len(seen)) if seen[i][1] == 0 or seen[i][1] > seen[i - 1][1]), None)
     if end is None:
         raise MeasureError("logoshow: the end of the fade-out was not seen")
+    if seen[end][1] != 0:
+        end -= 1
     first_in, first_out = seen[rise][1], seen[fall][1]
     fade_in = (seen[top][0] - seen[rise][0]) * FADE_STEPS / (FADE_STEPS - first_in)
-    fade_out = (seen[end][0] - seen[fall][0]) * FADE_STEPS / first_out
+    fade_out = (seen[end][0] - seen[fall][0]) * FADE_STEPS / max(first_out - seen[end][1], 1)
     # The hold runs from step 64 of the fade-in to step 1 of the fade-out.
     hold = seen[fall][0] - seen[top][0] - (FADE_STEPS - 1 - first_out) / REFRESH_HZ
     return {"fade_in": fade_in, "fade_out": fade_out, "hold": hold,
@@ -589,6 +595,7 @@ class Bench:
         self.frame_costs = []
         self.wake_lines = []  # how late the machine wakes a thread that asked for a time, per condition
         self.fade_instrument = None  # how logoshow's fades were timed: "damage" or "polling"
+        self.desktop_rows = []
 
     def close(self):
         self.client.close()
@@ -608,7 +615,7 @@ class Bench:
 
     def start(self, program, folder, audio_file=None):
         self.client.drain()
-        return Child([str(self.bin / program)], folder, self.x.env(audio_file))
+        return Child(harness.program_command(program), folder, harness.program_env(self.x.env(audio_file)))
 
     def attempt(self, what, function):
         try:
@@ -649,7 +656,8 @@ class Bench:
 
     # logoshow's fades and hold at every screen size, on a quiet machine, on two cores and with every core busy.
     def vga_time(self):
-        sizes = FADE_SIZES[:1] if self.quick else FADE_SIZES
+        sizes = WINE_FADE_SIZES if harness.WINE else FADE_SIZES
+        sizes = sizes[:1] if self.quick else sizes
         conditions = CONDITIONS[:1] if self.quick else CONDITIONS
         runs = 1 if self.quick else 3
         for label, screen, fullscreen in sizes:
@@ -686,25 +694,37 @@ class Bench:
         pin = ["taskset", "-c", ",".join(map(str, sorted(os.sched_getaffinity(0))[:2]))] if condition == "2 cores" \
             else []
         server = XServer(*screen, window_manager=fullscreen, command_prefix=pin)
-        client = XClient(server.display)
         burners = []
-        frame_log = self.work / "frames.txt"
         try:
             if condition == "all cores busy":
                 burners = start_burners()
             env = server.env()
-            env["QM_FRAME_LOG"] = str(frame_log)
-            if fullscreen:
-                env["QM_FULLSCREEN"] = "1"
             if draw:
                 env["QM_DRAW"] = draw
+            geometry = (0, 0, *screen) if fullscreen else None
+            return self.watch_logo(folder, server.display, env, pin, geometry, px, py, channel)
+        finally:
+            stop_burners(burners)
+            server.close()
+
+    def watch_logo(self, folder, display, env, prefix, geometry, px, py, channel):
+        """logoshow run from start to end on a display (a command prefix before it, taskset or unshare), its
+        fades as the screen showed them, and what its frames cost. geometry is the fullscreen window's; None
+        for a window, which is waited for."""
+        client = XClient(display)
+        frame_log = self.work / "frames.txt"
+        env = dict(env, QM_FRAME_LOG=str(frame_log))
+        if geometry is not None:
+            env["QM_FULLSCREEN"] = "1"
+        try:
             client.drain()
             times_before = cpu_times()
             # Made before the program starts, so that no change of the screen goes untimed.
-            damage = DamageWatch.open(server.display, None)
-            child = Child(pin + [str(self.bin / "logoshow")], folder, env)
+            damage = DamageWatch.open(display, None)
+            child = Child(prefix + harness.program_command("logoshow"), folder, harness.program_env(env))
             try:
-                geometry = (0, 0, *screen) if fullscreen else client.wait_map("QUELMARDA - logoshow", child)[2]
+                if geometry is None:
+                    geometry = client.wait_map("QUELMARDA - logoshow", child)[2]
                 if damage:
                     inside = window_point(geometry[2:], px, py)
                     damage.point = (geometry[0] + inside[0], geometry[1] + inside[1])
@@ -723,15 +743,25 @@ class Bench:
             self.fade_instrument = "damage" if damage else "polling"
             self.memory.setdefault("logoshow", child.max_rss_mib())
         finally:
-            stop_burners(burners)
             client.close()
-            server.close()
-        result = fades_seen([(t, value_level(channel_of(v, channel))) for t, v in watch.shown()])
+        seen = [(t, value_level(channel_of(v, channel))) for t, v in watch.shown()]
+        # The program's first frame is black: what a compositor showed there before it (its desktop) is not the
+        # program's.
+        first_black = next((i for i, (_, level) in enumerate(seen) if level == 0), 0)
+        result = fades_seen(seen[first_black:])
         stats = dict(line.split(" ", 1) for line in frame_log.read_text().splitlines())
         frames = max(int(stats["frames"]), 1)
         result.update(path=stats["path"], cpu_ms=float(stats["cpu_seconds"]) * 1000 / frames,
-                      wall_ms=float(stats["wall_seconds"]) * 1000 / frames, stolen=stolen)
+                      wall_ms=float(stats["wall_seconds"]) * 1000 / frames, stolen=stolen,
+                      shown_by=stats.get("shown_by", stats["path"]), drawn=frames)
         return result
+
+    # logoshow on each kind of Linux desktop (tools/bench/desktop_bench.py).
+    def desktops(self):
+        import desktop_bench  # noqa: E402 (beside this file)
+        rows, notes = desktop_bench.desktop_rows(self, sys.modules[__name__])
+        self.desktop_rows.extend(rows)
+        self.notes.extend(notes)
 
     # titleshow: the two waits, CPU while the music plays, peak memory.
     def titleshow(self):
@@ -1003,11 +1033,15 @@ def main():
     parser.add_argument("build", type=Path)
     parser.add_argument("--quick", action="store_true", help="one repetition and a short idle sample")
     parser.add_argument("--bare", type=Path, help="the bare SDL2 program (default: BUILD/bin/bare_window)")
+    parser.add_argument("--only", choices=["desktops"], help="only this part of the measurements")
     args = parser.parse_args()
     build = args.build.resolve()
     bare = (args.bare or build / "bin" / "bare_window").resolve()
-    missing = [str(p) for p in [build / "bin" / n for n in ("logoshow", "titleshow", "soundsetup", "modrender")]
-               + [bare] + [build / "data" / f for f in DATA_FILES] if not p.exists()]
+    # A Windows build runs under Wine (the harness's QM_BUILD_DIR names it): logoshow's time, the title's waits and
+    # the menu's idle CPU; the rest measures the Linux desktops and their sound.
+    programs = [f"{n}.exe" if harness.WINE else n for n in ("logoshow", "titleshow", "soundsetup", "modrender")]
+    missing = [str(p) for p in [build / "bin" / n for n in programs] + ([] if harness.WINE else [bare])
+               + [build / "data" / f for f in DATA_FILES] if not p.exists()]
     if missing:
         print("benchmark: missing " + ", ".join(missing), file=sys.stderr)
         return 1
@@ -1019,15 +1053,23 @@ def main():
     load_before = os.getloadavg()[0]
     bench = Bench(build, args.quick, bare)
     try:
-        bench.attempt("wake-up delays", bench.wake_floor)
-        bench.attempt("VGA time", bench.vga_time)
-        bench.attempt("titleshow", bench.titleshow)
-        bench.attempt("soundsetup", bench.soundsetup)
-        bench.attempt("first frame", bench.first_frames)
-        bench.attempt("bare memory", bench.bare_memory)
-        bench.memory_rows()
-        bench.attempt("mixing", bench.mixing)
-        bench.attempt("sound", bench.sound)
+        if harness.WINE:
+            bench.attempt("VGA time", bench.vga_time)
+            bench.attempt("titleshow", bench.titleshow)
+            bench.attempt("soundsetup", bench.soundsetup)
+        if args.only != "desktops" and not harness.WINE:
+            bench.attempt("wake-up delays", bench.wake_floor)
+            bench.attempt("VGA time", bench.vga_time)
+        if not harness.WINE:
+            bench.attempt("desktops", bench.desktops)
+        if args.only != "desktops" and not harness.WINE:
+            bench.attempt("titleshow", bench.titleshow)
+            bench.attempt("soundsetup", bench.soundsetup)
+            bench.attempt("first frame", bench.first_frames)
+            bench.attempt("bare memory", bench.bare_memory)
+            bench.memory_rows()
+            bench.attempt("mixing", bench.mixing)
+            bench.attempt("sound", bench.sound)
     finally:
         bench.close()
 
@@ -1064,6 +1106,17 @@ def main():
         print("|---|---|---|---|")
         for label, path, cpu, wall in bench.frame_costs:
             print(f"| {label} | {path} | {cpu:.2f} ms | {wall:.2f} ms |")
+    if bench.desktop_rows:
+        print()
+        print("logoshow fullscreen on each kind of desktop (Weston 10 with pixman for XWayland and Wayland): CPU a "
+              "frame and its ratio to X11's shared-memory path at the same size, frames shown / dropped of each fade's "
+              "64 steps, the fades' times, how the frames reach the screen, the host's steal in the worst run")
+        print()
+        print("| desktop | screen | machine | CPU a frame | ratio to X11 shm | fade-in frames | fade-out frames | "
+              "fade-in | fade-out | shown by | host's steal | meets goal |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+        for row in bench.desktop_rows:
+            print("| " + " | ".join(row) + " |")
     print()
     print("| measure | value | ideal / reference | ratio | goal | meets goal |")
     print("|---|---|---|---|---|---|")

@@ -1,42 +1,36 @@
 #include "tools/gendata/icon.h"
 
-#include <algorithm>
-#include <array>
+#include <cstdio>
+#include <string>
 
-#include "pc/dac.h"
+#include "emblem/emblem.h"
+#include "pc/png_file.h"
 
 namespace gendata {
-namespace {
 
-// How much of source cell [cell, cell + 1) lies in [from, to).
-double Overlap(int cell, double from, double to) {
-  return std::max(0.0, std::min(to, cell + 1.0) - std::max(from, double(cell)));
+std::vector<uint8_t> IconRgba(int size) {
+  std::vector<uint8_t> rgba;
+  for (uint32_t argb : emblem::DrawEmblem(size)) {
+    for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<uint8_t>(argb >> shift));
+  }
+  return rgba;
 }
 
-}  // namespace
-
-std::vector<uint8_t> DrawIcon(const Picture& logo, int size) {
-  std::vector<uint8_t> rgb;
-  rgb.reserve(static_cast<size_t>(size) * size * 3);
-  const double stepX = double(kIconArea.Width()) / size, stepY = double(kIconArea.Height()) / size;
-  for (int row = 0; row < size; ++row) {
-    const double top = kIconArea.y1 + row * stepY, bottom = top + stepY;
-    for (int column = 0; column < size; ++column) {
-      const double left = kIconArea.x1 + column * stepX, right = left + stepX;
-      std::array<double, 3> sum{};
-      double weight = 0;
-      for (int y = int(top); y < bottom; ++y) {
-        for (int x = int(left); x < right; ++x) {
-          const double w = Overlap(x, left, right) * Overlap(y, top, bottom);
-          const uint8_t index = PixelAt(logo.image, x, y);
-          for (int i = 0; i < 3; ++i) sum[i] += w * pc::Expand6To8(logo.palette[3 * index + i]);
-          weight += w;
-        }
-      }
-      for (int i = 0; i < 3; ++i) rgb.push_back(static_cast<uint8_t>(sum[i] / weight + 0.5));
+bool WriteIcons(const std::filesystem::path& iconDir) {
+  for (int size : emblem::kIconSizes) {
+    const std::string side = std::to_string(size);
+    const std::filesystem::path folder = iconDir / (side + "x" + side) / "apps";
+    const std::filesystem::path path = folder / "quelmarda.png";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::filesystem::remove(path, error);  // the writer takes only a new name
+    const pc::PngWrite write = pc::WriteNewRgbaPng(path.string(), size, size, IconRgba(size));
+    if (!write.error.empty()) {
+      std::fprintf(stderr, "gendata: cannot write %s: %s\n", path.string().c_str(), write.error.c_str());
+      return false;
     }
   }
-  return rgb;
+  return true;
 }
 
 }  // namespace gendata

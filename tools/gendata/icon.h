@@ -1,21 +1,16 @@
-// The desktop icon: the middle of the studio logo, square as the 4:3 screen shows it.
+// The desktop icon files: the game's emblem at every hicolor theme size, as PNG files with transparency.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
-
-#include "tools/gendata/canvas.h"
 
 namespace gendata {
 
-// The hicolor theme sizes a menu or a launcher asks for.
-constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+// size x size pixels of four bytes, red, green, blue and opacity, as a PNG file holds them.
+std::vector<uint8_t> IconRgba(int size);
 
-// The part of the logo the icon shows: the lettering and the sun, inside the letterbox bars. On a 4:3
-// screen a pixel is 1.2 times as tall as it is wide, so 211 x 176 pixels look square.
-constexpr Rect kIconArea{54, 12, 264, 187};
-
-// size x size pixels of three 8-bit bytes each, every pixel the average of the logo's pixels it covers.
-std::vector<uint8_t> DrawIcon(const Picture& logo, int size);
+// Writes ICONDIR/NxN/apps/quelmarda.png for every theme size; false (and a line on standard error) on a failure.
+bool WriteIcons(const std::filesystem::path& iconDir);
 
 }  // namespace gendata

@@ -1,12 +1,13 @@
 // gendata OUTDIR [ICONDIR]: writes the sample data set that the three programs load, the same bytes
-// on every run, and the desktop icon in its theme sizes as ICONDIR/NxN/apps/quelmarda.png.
+// on every run, and the desktop icon (the game's emblem) in its theme sizes as ICONDIR/NxN/apps/quelmarda.png.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "pc/png_file.h"
+#include "data_files.h"
 #include "tools/gendata/icon.h"
 #include "tools/gendata/pictures.h"
 #include "tools/modwriter/title_song.h"
@@ -35,28 +36,19 @@ bool WritePicture(const std::filesystem::path& dir, const char* imageName, const
          WriteFile(dir / paletteName, picture.palette);
 }
 
-bool WriteIcons(const std::filesystem::path& iconDir, const gendata::Picture& logo) {
-  for (int size : gendata::kIconSizes) {
-    const std::string side = std::to_string(size);
-    const std::filesystem::path folder = iconDir / (side + "x" + side) / "apps";
-    const std::filesystem::path path = folder / "quelmarda.png";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    std::filesystem::remove(path, error);
-    const pc::PngWrite write = pc::WriteNewRgbPng(path.string(), size, size, gendata::DrawIcon(logo, size));
-    if (!write.error.empty()) {
-      std::fprintf(stderr, "gendata: cannot write %s: %s\n", path.string().c_str(), write.error.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: gendata OUTDIR [ICONDIR]\n");
+  constexpr const char* kUsage =
+      "usage: gendata OUTDIR [ICONDIR]\n"
+      "  writes the sample data set into OUTDIR, and the icons at every size into ICONDIR\n";
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // A folder whose name starts with a dash is taken only after "./": a mistyped option is no folder.
+  if ((argc != 2 && argc != 3) || argv[1][0] == '-' || (argc == 3 && argv[2][0] == '-')) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::filesystem::path dir = argv[1];
@@ -67,12 +59,12 @@ int main(int argc, char** argv) {
                  error.message().c_str());
     return 1;
   }
-  const gendata::Picture logo = gendata::DrawStudioLogo();
   const bool written =
-      WritePicture(dir, "kvx.scr", "kvx.clr", logo) &&
-      WritePicture(dir, "dat_000a.scr", "dat_000b.clr", gendata::DrawTitleScene()) &&
-      WritePicture(dir, "_0000.dat", "_0002.dat", gendata::DrawSoundMenu()) &&
-      WriteFile(dir / "_0004.dat", gendata::DrawPointerSprite()) &&
-      WriteFile(dir / "dat_000c.dat", modwriter::TitleModuleBytes()) && (argc < 3 || WriteIcons(argv[2], logo));
+      WritePicture(dir, data_files::kLogoPicture, data_files::kLogoPalette, gendata::DrawStudioLogo()) &&
+      WritePicture(dir, data_files::kTitlePicture, data_files::kTitlePalette, gendata::DrawTitleScene()) &&
+      WritePicture(dir, data_files::kMenuPicture, data_files::kMenuPalette, gendata::DrawSoundMenu()) &&
+      WriteFile(dir / data_files::kPointerSprite, gendata::DrawPointerSprite()) &&
+      WriteFile(dir / data_files::kTitleSong, modwriter::TitleModuleBytes()) &&
+      (argc < 3 || gendata::WriteIcons(argv[2]));
   return written ? 0 : 1;
 }

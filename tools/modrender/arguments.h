@@ -17,7 +17,8 @@ constexpr const char* kUsage =
 std::optional<uint16_t> ParseDevice(std::string_view text);
 
 // Why the WAV may not be written to `output` (empty when it may): it is the
-// module itself, under this or another name, or something other than a file.
+// module itself, under this or another name, something other than a file, or
+// a file that may not be written (read-only for root too).
 std::string OutputProblem(const std::string& module, const std::string& output);
 
 }  // namespace modrender

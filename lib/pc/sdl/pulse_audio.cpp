@@ -2,47 +2,43 @@
 
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <span>
-#include <thread>
+
+#include "pc/desktop.h"
+#include "pc/machine.h"
 
 namespace pc::sdl {
 
 namespace {
 
-// The server's buffer, and the part of it that the server's own side holds
-// (its sink's buffer on PulseAudio, the graph's period on PipeWire): the
-// server sizes that part from the top-ups, as (buffer - 2 top-ups) / 2.
-// A volume change is written again over the queue (Requeue), so the buffer is
-// no longer a delay and can be long: the margin against a busy machine's
-// stalls, and top-ups few. Measured with titleshow's music recorded from a
-// null sink's monitor (PulseAudio 16, PipeWire 0.3.65's PulseAudio server):
-//   30 ms (PipeWire 20 ms) and 5 ms top-ups, no requeue: 5 gaps of silence a
-//   minute on PulseAudio with stress-ng on all 15 cores; titleshow used 1.2
-//   to 1.5% of a core on PulseAudio, 2.0 to 2.3% on PipeWire, with 165 and
-//   300 context switches a second for all its threads; on PipeWire 2 to 11
-//   gaps a run even on a quiet machine;
-//   200 ms, 95 ms top-ups, 5 ms in the server: no gap on PulseAudio in 7
-//   runs with all cores busy, titleshow 0.3 to 0.5% of a core and about 50
-//   switches a second on both servers; on PipeWire 0 or 1 gap a quiet run.
-//   With all cores busy PipeWire leaves gaps of one graph period, 60 a
-//   minute with this buffer or the old one, as pacat's plain tone has there
-//   (none on PulseAudio): the server's, not the stream's.
-// Written over what the server has passed on, PulseAudio rewinds its sink,
-// and the rewound stream ends a few samples out of place (the fade's level
-// then no longer fitted the music), so a requeue starts after it.
-constexpr int kBufferMs = 200;
-constexpr int kServerPartMs = 5;
-constexpr int kTopUpMs = kBufferMs / 2 - kServerPartMs;
-// A requeue starts this far beyond what the server's timing says it has
-// passed on, as the timing is an estimate between its reports.
-constexpr int kAheadOfServerMs = 1;
-// How long the server may take to answer, and what was written to play out.
+// The server's buffer and its top-ups. With PA_STREAM_ADJUST_LATENCY the
+// server keeps (buffer - 2 top-ups) / 2 of it on its own side, 12 ms:
+// PulseAudio as its sink's buffer, PipeWire as its graph's period (rounded
+// down to 512 samples at 48 kHz, twice the 5.3 ms it ran when asked for 5 ms).
+// That part is taken ahead and can no longer be written over, so it is how
+// late a volume change can be heard at worst. The rest is written again over
+// when the volume changes (Requeue), so the buffer is no delay of the
+// music's and can be long: the margin against a busy machine's stalls, and
+// top-ups few.
+constexpr int kBufferMs = 240;
+constexpr int kTopUpMs = 108;
+// The stream begins with this much rest before the music: a server starting
+// a stream may cut its first few milliseconds (PulseAudio rewinds its sink to
+// mix it in at once), and then it cuts rest, not the song's first notes.
+constexpr int kLeadInMs = 30;
+// How long the server may take to answer a connection, and how often a wait
+// for it looks whether the program was asked to quit.
 constexpr auto kConnectWait = std::chrono::seconds(2);
+constexpr auto kQuitLook = std::chrono::milliseconds(50);
 // Close waits for the last sound to be heard, and a little more, but no
 // longer than that.
 constexpr auto kDrainWait = std::chrono::milliseconds(100);
@@ -57,25 +53,30 @@ void StartWithoutSignals(pa_threaded_mainloop* loop, int& result) {
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
-// Waits, the loop's lock held, until `done` or the deadline; the loop's
-// callbacks run meanwhile.
-template <typename Done>
-bool WaitFor(pa_threaded_mainloop* loop, Done done, std::chrono::steady_clock::duration most) {
-  auto deadline = std::chrono::steady_clock::now() + most;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    pa_threaded_mainloop_unlock(loop);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pa_threaded_mainloop_lock(loop);
-  }
-  return true;
-}
-
-std::string ServerProblem(pa_context* context) {
-  return std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context));
-}
+void Signal(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+void OnContextState(pa_context*, void* loop) { Signal(loop); }
+void OnStreamState(pa_stream*, void* loop) { Signal(loop); }
+void OnTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) { Signal(loop); }
 
 uint32_t BytesOf(int rate, int ms) { return uint32_t(rate) * uint32_t(ms) / 1000 * sizeof(int16_t); }
+
+int64_t SamplesOf(pa_usec_t usec, int rate) { return int64_t(usec * uint64_t(rate) / 1000000); }
+
+std::string ServerName(pa_context* context) {
+  const char* name = context != nullptr ? pa_context_get_server(context) : nullptr;
+  if (name == nullptr) name = std::getenv("PULSE_SERVER");
+  return name != nullptr ? name : "its usual place";
+}
+
+// Whether the process has no descriptor left: then that is the cause, whatever libpulse made of it.
+bool OutOfDescriptors() {
+  int probe = dup(STDERR_FILENO);
+  if (probe >= 0) {
+    close(probe);
+    return false;
+  }
+  return errno == EMFILE || errno == ENFILE;
+}
 
 }  // namespace
 
@@ -87,6 +88,7 @@ PulseAudio::~PulseAudio() {
 void PulseAudio::Disconnect() {
   if (loop_ != nullptr) pa_threaded_mainloop_stop(loop_);
   if (context_ != nullptr) {
+    pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
     pa_context_unref(context_);
   }
@@ -95,43 +97,104 @@ void PulseAudio::Disconnect() {
   loop_ = nullptr;
 }
 
+template <typename Done>
+bool PulseAudio::WaitUntil(Done done, AudioClock::time_point deadline, bool quitEndsIt) {
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  while (!done()) {
+    AudioClock::time_point now = AudioClock::now();
+    if (now >= deadline || (quitEndsIt && machine.quitRequested.set)) return false;
+    AudioClock::duration slice = deadline - now;
+    if (quitEndsIt) slice = std::min<AudioClock::duration>(slice, kQuitLook);
+    auto usec = std::chrono::duration_cast<std::chrono::microseconds>(slice).count() + 1;
+    pa_time_event* timer = pa_context_rttime_new(context_, pa_rtclock_now() + pa_usec_t(usec), &OnTimer, loop_);
+    pa_threaded_mainloop_wait(loop_);  // a state change, the timer, or a report
+    if (timer != nullptr) api->time_free(timer);
+  }
+  return true;
+}
+
 bool PulseAudio::Present() {
-  if (tried_) return context_ != nullptr;
+  if (tried_) return answer_ == ServerAnswer::kReady;
   tried_ = true;
   loop_ = pa_threaded_mainloop_new();
-  if (loop_ == nullptr) return false;
+  if (loop_ == nullptr) {
+    problem_ = OutOfDescriptors() ? "too many open files" : "out of memory";
+    answer_ = ServerAnswer::kSilence;
+    return false;
+  }
   pa_proplist* properties = pa_proplist_new();
-  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "QUELMARDA");
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, kApplicationName);
   // The desktop entry's name, by which a desktop shows the stream with its icon.
-  pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "org.quelmarda.intro");
-  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "QUELMARDA", properties);
+  pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, kApplicationId);
+  context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), kApplicationName, properties);
   pa_proplist_free(properties);
   if (context_ == nullptr) {
+    problem_ = "out of memory";
+    answer_ = ServerAnswer::kSilence;
     Disconnect();
     return false;
   }
+  pa_context_set_state_callback(context_, &OnContextState, loop_);
   int started = -1;
   if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0) {
     StartWithoutSignals(loop_, started);
   }
-  bool ready = false;
   if (started == 0) {
     pa_threaded_mainloop_lock(loop_);
-    WaitFor(
-        loop_,
+    WaitUntil(
         [this] {
           pa_context_state_t state = pa_context_get_state(context_);
           return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
         },
-        kConnectWait);
-    ready = pa_context_get_state(context_) == PA_CONTEXT_READY;
-    if (!ready) problem_ = ServerProblem(context_);
+        AudioClock::now() + kConnectWait, true);
+    if (pa_context_get_state(context_) == PA_CONTEXT_READY) answer_ = ServerAnswer::kReady;
+    else NoteConnectProblem(PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)));
     pa_threaded_mainloop_unlock(loop_);
   } else {
-    problem_ = ServerProblem(context_);
+    NoteConnectProblem(false);
   }
-  if (!ready) Disconnect();
-  return ready;
+  if (answer_ != ServerAnswer::kReady) Disconnect();
+  return answer_ == ServerAnswer::kReady;
+}
+
+void PulseAudio::NoteConnectProblem(bool stillConnecting) {
+  std::string where = "the sound server at " + ServerName(context_);
+  int error = pa_context_errno(context_);
+  answer_ = ServerAnswer::kSilence;
+  if (OutOfDescriptors()) {
+    problem_ = "too many open files";
+  } else if (stillConnecting && machine.quitRequested.set) {
+    problem_ = "asked to quit while connecting to " + where;
+  } else if (stillConnecting) {
+    problem_ = where + " did not answer in " + std::to_string(kConnectWait.count()) + " s";
+  } else if (error == PA_ERR_CONNECTIONREFUSED || error == PA_ERR_INVALIDSERVER) {
+    answer_ = ServerAnswer::kNone;
+    problem_ = "no sound server (PulseAudio: " + std::string(pa_strerror(error)) + ")";
+  } else if (error == PA_OK) {
+    problem_ = where + " went away while connecting";
+  } else {
+    problem_ = where + ": " + pa_strerror(error);
+  }
+}
+
+ServerTiming PulseAudio::Timing() {
+  const pa_timing_info* info = pa_stream_get_timing_info(stream_);
+  if (info == nullptr || info->read_index_corrupt) return {};
+  // The report's time is the wall clock's; the machine's clock is the steady one.
+  pa_usec_t age = pa_timeval_age(&info->timestamp);
+  ServerTiming timing;
+  timing.known = true;
+  timing.at = AudioClock::now() - std::chrono::microseconds(age);
+  // As libpulse's own playback time: the read index moved on while the report travelled.
+  timing.taken = info->read_index / int64_t(sizeof(int16_t)) + SamplesOf(info->transport_usec, rate_);
+  timing.delay = SamplesOf(info->sink_usec, rate_);
+  // Written over where the server may already have taken it, PulseAudio
+  // rewinds its sink and the stream comes back a few samples out of place;
+  // its sink holds no more than the most its reports have shown.
+  mostDelay_ = std::max(mostDelay_, timing.delay);
+  timing.aheadAtMost = mostDelay_;
+  timing.playing = info->playing != 0;
+  return timing;
 }
 
 void PulseAudio::OnWrite(pa_stream* stream, size_t bytes, void* self) {
@@ -145,20 +208,25 @@ void PulseAudio::OnWrite(pa_stream* stream, size_t bytes, void* self) {
       pa_stream_cancel_write(stream);
       return;
     }
-    // The latency is that of a sample written now; before the server's first
-    // timing report none is known, and the time of asking stands for it.
-    AudioClock::time_point now = AudioClock::now();
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) != 0 || negative) latency = 0;
-    AudioClock::time_point heardAt = now + std::chrono::microseconds(latency);
     size_t count = size / sizeof(int16_t);
-    audio->fill_(std::span<int16_t>(static_cast<int16_t*>(data), count), heardAt);
+    std::span<int16_t> block(static_cast<int16_t*>(data), count);
+    if (audio->written_ < audio->leadIn_) {
+      block = block.first(size_t(std::min<int64_t>(audio->leadIn_ - audio->written_, int64_t(count))));
+      std::fill(block.begin(), block.end(), int16_t{0});
+      count = block.size();
+      size = block.size_bytes();
+    } else {
+      audio->fill_(block, HeardAtOf(audio->Timing(), audio->rate_, AudioClock::now(), audio->written_));
+    }
     audio->NoteSound(static_cast<const int16_t*>(data), count, audio->written_);
     if (pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
     audio->written_ += int64_t(count);
     bytes -= size;
   }
+  // A fresh report for the next top-up and the next change: libpulse's own
+  // interpolation between its reports drifts by several per cent on
+  // PipeWire's server, and its automatic reports come up to 1.5 s apart.
+  if (pa_operation* update = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(update);
 }
 
 void PulseAudio::NoteSound(const int16_t* samples, size_t count, int64_t first) {
@@ -169,19 +237,6 @@ void PulseAudio::NoteSound(const int16_t* samples, size_t count, int64_t first) 
     }
   }
   if (first <= lastSound_) lastSound_ = first - 1;  // written over with rest
-}
-
-int64_t PulseAudio::SamplePlaying() {
-  pa_usec_t played = 0;
-  if (pa_stream_get_time(stream_, &played) != 0) return 0;  // no timing yet: nothing is known heard
-  return int64_t(played * uint64_t(rate_) / 1000000);
-}
-
-int64_t PulseAudio::SampleServerTakesNext() {
-  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-  if (timing == nullptr) return 0;
-  int64_t passedOn = SamplePlaying() + int64_t(timing->sink_usec * uint64_t(rate_) / 1000000);
-  return passedOn + int64_t{rate_} * kAheadOfServerMs / 1000;
 }
 
 bool PulseAudio::Open(int rate, int, AudioFill fill) {
@@ -198,6 +253,8 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
   closing_ = false;
   rate_ = rate;
   written_ = 0;
+  leadIn_ = int64_t{rate} * kLeadInMs / 1000;
+  mostDelay_ = 0;
   lastSound_ = -1;
   pa_sample_spec format{};
   format.format = PA_SAMPLE_S16NE;
@@ -209,6 +266,7 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
   pa_proplist_free(properties);
   bool ready = false;
   if (stream_ != nullptr) {
+    pa_stream_set_state_callback(stream_, &OnStreamState, loop_);
     pa_stream_set_write_callback(stream_, &PulseAudio::OnWrite, this);
     pa_buffer_attr buffer{};
     buffer.maxlength = uint32_t(-1);
@@ -216,24 +274,24 @@ bool PulseAudio::Open(int rate, int, AudioFill fill) {
     buffer.prebuf = uint32_t(-1);  // after a stall, play on once the buffer is full again
     buffer.minreq = BytesOf(rate, kTopUpMs);
     buffer.fragsize = uint32_t(-1);
-    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
-                                   PA_STREAM_INTERPOLATE_TIMING);
+    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) == 0) {
-      WaitFor(
-          loop_,
+      WaitUntil(
           [this] {
             pa_stream_state_t state = pa_stream_get_state(stream_);
             return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
           },
-          kConnectWait);
+          AudioClock::now() + kConnectWait, true);
       ready = pa_stream_get_state(stream_) == PA_STREAM_READY;
     }
-    if (!ready) {
-      problem_ = ServerProblem(context_);
-      DropStream();
-    }
+    if (!ready) DropStream();
   }
-  if (!ready) fill_ = nullptr;
+  if (!ready) {
+    int error = pa_context_errno(context_);
+    problem_ = error != PA_OK ? "PulseAudio: " + std::string(pa_strerror(error))
+                              : "the sound server at " + ServerName(context_) + " did not open the stream";
+    fill_ = nullptr;
+  }
   pa_threaded_mainloop_unlock(loop_);
   return ready;
 }
@@ -247,8 +305,12 @@ void PulseAudio::Close() {
   }
   closing_ = true;  // the write callback fills no more
   // What is queued after the last sound is rest, and goes with the stream.
-  int64_t heardEnough = lastSound_ + 1 + int64_t{rate_} * kAfterSoundMs / 1000;
-  WaitFor(loop_, [this, heardEnough] { return lastSound_ < 0 || SamplePlaying() >= heardEnough; }, kDrainWait);
+  if (lastSound_ >= 0) {
+    int64_t heardEnough = lastSound_ + 1 + int64_t{rate_} * kAfterSoundMs / 1000;
+    AudioClock::time_point now = AudioClock::now();
+    AudioClock::time_point heard = HeardAtOf(Timing(), rate_, now, heardEnough);
+    WaitUntil([] { return false; }, std::min(heard, now + kDrainWait), false);
+  }
   DropStream();
   fill_ = nullptr;
   pa_threaded_mainloop_unlock(loop_);
@@ -256,6 +318,7 @@ void PulseAudio::Close() {
 
 void PulseAudio::DropStream() {
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
@@ -265,17 +328,12 @@ void PulseAudio::Requeue(const AudioRefill& refill, AudioClock::time_point from)
   if (loop_ == nullptr) return;
   pa_threaded_mainloop_lock(loop_);
   if (stream_ != nullptr && !closing_) {
-    // Not before the first sample the server has not yet passed on to its
-    // sink (PulseAudio) or its graph (PipeWire): see kBufferMs.
-    std::chrono::duration<double> ahead = from - AudioClock::now();
-    int64_t heardThen = SamplePlaying() + int64_t(std::max(0.0, ahead.count()) * rate_);
-    int64_t most = int64_t(refilled_.size());
-    int64_t first = std::clamp(std::max(heardThen, SampleServerTakesNext()), std::max<int64_t>(0, written_ - most),
-                               written_);
-    std::span<int16_t> block(refilled_.data(), size_t(written_ - first));
-    size_t kept = block.empty() ? 0 : refill(block, first);
+    QueueSpan span = RequeueSpan(Timing(), rate_, AudioClock::now(), from, written_, int64_t(refilled_.size()));
+    if (span.first < leadIn_) span = QueueSpan{leadIn_, std::max<int64_t>(0, written_ - leadIn_)};
+    std::span<int16_t> block(refilled_.data(), size_t(span.count));
+    size_t kept = block.empty() ? 0 : refill(block, span.first - leadIn_);
     if (kept < block.size()) {
-      first += int64_t(kept);
+      int64_t first = span.first + int64_t(kept);
       block = block.subspan(kept);
       NoteSound(block.data(), block.size(), first);
       pa_stream_write(stream_, block.data(), block.size_bytes(), nullptr, first * int64_t(sizeof(int16_t)),

@@ -1,16 +1,23 @@
 #include "pc/sdl/sdl_audio.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <chrono>
 #include <cstring>
 #include <span>
 #include <string_view>
 
+#include "pc/desktop.h"
+
 namespace pc::sdl {
 
 namespace {
 
+#ifdef _WIN32
+void QuietAlsa() {}  // ALSA is Linux's
+#else
 // ALSA writes its errors straight to standard error: on a machine without a
 // sound card, SDL's look for a device fills the player's terminal with lines
 // such as "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'". The
@@ -25,13 +32,12 @@ void QuietAlsa() {
   auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (setHandler != nullptr) setHandler(&QuietAlsaErrorHandler);
 }
+#endif
 
-// The audio thread keeps SDL's own priority: against PulseAudio 16 on a
-// machine with three times as many runnable threads as cores, real-time
-// priority for it made no difference to the gaps (the server's threads are
-// what the stream waits for).
+// The audio thread keeps SDL's own priority: a real-time one made no
+// difference to the gaps (docs/measurements.md).
 void SetAudioHints() {
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "QUELMARDA");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kApplicationName);
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
 }
 
@@ -41,18 +47,19 @@ bool WritesAFile(const char* driver) {
 }
 
 // SDL's PipeWire output asks the graph for a quantum of one block, and the
-// sound is heard about a block and a half after it is asked for. Measured
-// with PipeWire 0.3.65 and a null sink, titleshow's fade was heard 22 to 26 ms
-// after the picture's steps with 20 ms blocks, 4.5 to 6 ms after with 10 ms
-// ones (with 2 to 7 gaps a run at 20 ms, none at 10 ms, on a machine with a
-// load of 5), and 5 ms blocks left gaps in every run. The cost is the wakes:
-// 0.8% of a core at 20 ms, 2.6% at 10 ms.
+// sound is heard about a block and a half after it is asked for: half blocks
+// keep the fade near the picture (docs/measurements.md).
 int BlockFor(const char* driver, int blockSamples) {
   std::string_view name = driver != nullptr ? driver : "";
   return name == "pipewire" ? blockSamples / 2 : blockSamples;
 }
 
 }  // namespace
+
+// SDL's hints are a list without a lock that the window's thread reads while
+// it draws: they are set here, on the main thread before the program's thread
+// starts, not when the program opens the output.
+SdlAudio::SdlAudio() { SetAudioHints(); }
 
 bool SdlAudio::Present() {
   if (!present_) {
@@ -63,17 +70,11 @@ bool SdlAudio::Present() {
   return *present_;
 }
 
-bool SdlAudio::Open(int rate, int blockSamples, AudioFill fill) {
-  Close();
-  if (!Present()) return false;
-  SetAudioHints();
-  fill_ = std::move(fill);
-  rate_ = rate;
-  samplesTaken_ = 0;
+bool SdlAudio::OpenDevice(int blockSamples) {
   fileClock_ = WritesAFile(SDL_GetCurrentAudioDriver());
   openedAt_ = AudioClock::now();
   SDL_AudioSpec wanted{};
-  wanted.freq = rate;
+  wanted.freq = rate_;
   // Signed 16 bits: the servers pad a stream with zero bytes, which is rest
   // only in a signed format.
   wanted.format = AUDIO_S16SYS;
@@ -83,8 +84,31 @@ bool SdlAudio::Open(int rate, int blockSamples, AudioFill fill) {
   wanted.userdata = this;
   // SDL converts to whatever the host plays, so the rate and format stay ours.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (device_ == 0) {
-    problem_ = SDL_GetError();
+  return device_ != 0;
+}
+
+bool SdlAudio::Open(int rate, int blockSamples, AudioFill fill) {
+  Close();
+  if (!Present()) return false;
+  std::lock_guard lock(mutex_);
+  fill_ = std::move(fill);
+  rate_ = rate;
+  samplesTaken_ = 0;
+  std::string first = SDL_GetCurrentAudioDriver();
+  bool opened = OpenDevice(blockSamples);
+  std::string tried = opened ? "" : first + ": " + SDL_GetError();
+#ifndef _WIN32  // PipeWire is Linux's
+  // PipeWire behind an ALSA without a card: SDL takes the first driver that
+  // starts, and ALSA starts without one.
+  const char* named = SDL_getenv("SDL_AUDIODRIVER");
+  if (!opened && (named == nullptr || *named == 0) && first != "pipewire") {
+    SDL_AudioQuit();
+    if (SDL_AudioInit("pipewire") == 0) opened = OpenDevice(blockSamples);
+    if (!opened) tried += std::string("; pipewire: ") + SDL_GetError();
+  }
+#endif
+  if (!opened) {
+    problem_ = tried;
     fill_ = nullptr;
     return false;
   }
@@ -93,6 +117,7 @@ bool SdlAudio::Open(int rate, int blockSamples, AudioFill fill) {
 }
 
 void SdlAudio::Close() {
+  std::lock_guard lock(mutex_);
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // returns after the last callback
   device_ = 0;
   fill_ = nullptr;

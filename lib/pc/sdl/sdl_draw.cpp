@@ -1,5 +1,6 @@
 // Drawing frames into the window, on the GPU or, where OpenGL is drawn in
-// software, by the CPU through X11 shared memory or the window's own surface.
+// software or there is no GPU, by the CPU in buffers of our own on X11 or
+// Wayland, or in the window's own surface.
 #include <time.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 
 #include "pc/look.h"
 #include "pc/sdl/sdl_machine.h"
-#include "pc/sdl/x11_frames.h"
+#include "pc/sdl/cpu_frames.h"
+#ifdef _WIN32
+#include "pc/sdl/renderer_windows.h"
+#endif
 
 namespace pc::sdl {
 namespace {
@@ -22,6 +26,9 @@ bool DrawnInSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
   if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+#ifdef _WIN32
+  if (std::strncmp(info.name, "direct3d", 8) == 0) return AdapterDrawsInSoftware(renderer);
+#endif
   if (std::strncmp(info.name, "opengl", 6) != 0) return false;
   using GetString = const unsigned char* (*)(unsigned);
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -52,24 +59,29 @@ std::array<uint32_t, kDacColours> ColoursOf(const Dac& dac, const SDL_PixelForma
 }  // namespace
 
 void SdlMachine::ChooseDrawPath() {
-  // QM_DRAW=cpu or gpu takes one path where the other would be chosen, for measuring both.
-  const char* forced = std::getenv("QM_DRAW");
-  win_.renderer = SDL_CreateRenderer(win_.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  bool cpu = forced ? std::strcmp(forced, "cpu") == 0 : (!win_.renderer || DrawnInSoftware(win_.renderer));
-  if (cpu) {
+  // The path was chosen before the window was made (pc/draw_path.h); a
+  // renderer that turns out to draw in software still gives way to the CPU.
+  if (win_.path != DrawPath::kCpu) {
+    win_.renderer = SDL_CreateRenderer(win_.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (win_.renderer && (win_.path == DrawPath::kGpu || !DrawnInSoftware(win_.renderer))) return MakePicture();
     if (win_.renderer) SDL_DestroyRenderer(win_.renderer);
     win_.renderer = nullptr;
-    // X11 shared memory, not SDL's own texture behind the window surface.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
-    win_.cpuDrawn = surface && surface->format->BytesPerPixel == 4;
-    if (win_.cpuDrawn) {
-      win_.x11 = OpenX11Frames(win_.window);
-      return;
-    }
-    win_.renderer = SDL_CreateRenderer(win_.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   }
+  // Our own buffers on the window; else SDL's window surface through X11
+  // shared memory, not SDL's own texture behind it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  win_.frames = OpenCpuFrames(win_.window);
+  win_.cpuDrawn = win_.frames != nullptr;
+  if (win_.cpuDrawn) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
+  win_.cpuDrawn = surface && surface->format->BytesPerPixel == 4;
+  if (win_.cpuDrawn) return;
+  win_.renderer = SDL_CreateRenderer(win_.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
   if (!win_.renderer) win_.renderer = SDL_CreateRenderer(win_.window, -1, SDL_RENDERER_SOFTWARE);
+  MakePicture();
+}
+
+void SdlMachine::MakePicture() {
   if (!win_.renderer) return;
   win_.picture = SDL_CreateTexture(win_.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                    kScreenHeight);
@@ -79,44 +91,45 @@ void SdlMachine::ChooseDrawPath() {
     return;
   }
   SDL_SetTextureScaleMode(win_.picture, SDL_ScaleModeNearest);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(win_.renderer, &info) == 0) {
+    win_.maxTextureW = info.max_texture_width;
+    win_.maxTextureH = info.max_texture_height;
+  }
 }
 
 void SdlMachine::DrawNewest() {
   if (!win_.window) return;
-  uint64_t version;
-  {
-    std::lock_guard hold(lock_);
-    if (publishedVersion_ == win_.shownVersion && !win_.stale) return;
-    version = publishedVersion_;
-    win_.next = published_;
-  }
-  win_.shownVersion = version;
-  // A frame that looks like the one shown costs nothing: the idle menu draws
-  // its pointer again at the same place in every pass, and a picture loaded
-  // under black colours would otherwise hold up the first step of its fade-in
-  // behind a whole draw of a black screen.
-  if (!win_.stale && LookAlike(win_.next.memory, win_.next.dac, win_.shown.memory, win_.shown.dac)) {
-    win_.shown = win_.next;
+  FrameExchange::Taken taken;
+  const bool fresh = frames_.TakeNewest(next_, taken);
+  if (!fresh && !win_.stale) return;
+  if (!fresh) next_ = shown_;  // only drawn again
+  if (!NeedsDrawing(next_, shown_, win_.stale)) {
+    shown_ = next_;
+    frames_.Shown(taken, Clock::now());
     return;
   }
-  Draw(win_.next);
-  win_.shown = win_.next;
+  Draw(next_, taken);
+  shown_ = next_;
   win_.stale = false;
 }
 
-void SdlMachine::Draw(const Frame& frame) {
+void SdlMachine::Draw(const Frame& frame, const FrameExchange::Taken& taken) {
   const auto wallBefore = Clock::now();
   const double cpuBefore = ProcessCpuSeconds();
+  bool onScreen = true;
   if (win_.cpuDrawn) {
-    DrawOnCpu(frame);
+    onScreen = DrawOnCpu(frame, taken);
   } else {
     DrawOnGpu(frame);
   }
-  win_.stats.cpu = win_.cpuDrawn;
-  ++win_.stats.frames;
+  stats_.cpu = win_.cpuDrawn;
+  stats_.shownBy = win_.frames ? CpuFramesKind(win_.frames) : win_.cpuDrawn ? "sdl-surface" : "renderer";
+  ++stats_.frames;
   win_.lastDrawn = Clock::now();
-  win_.stats.wallSeconds += std::chrono::duration<double>(Clock::now() - wallBefore).count();
-  win_.stats.cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+  if (onScreen && taken.version != 0) frames_.Shown(taken, win_.lastDrawn);
+  stats_.wallSeconds += std::chrono::duration<double>(Clock::now() - wallBefore).count();
+  stats_.cpuSeconds += ProcessCpuSeconds() - cpuBefore;
 }
 
 void SdlMachine::PlacePicture(int w, int h) {
@@ -135,7 +148,7 @@ void SdlMachine::TakeSurface(SDL_Surface* surface) {
 
 void SdlMachine::DrawBlack() {
   if (win_.cpuDrawn) {
-    if (win_.x11 && DrawBlackOnX11()) return;
+    if (win_.frames && DrawBlackOnOwnFrames()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
     if (!surface) return;
     TakeSurface(surface);
@@ -147,17 +160,18 @@ void SdlMachine::DrawBlack() {
   SDL_RenderPresent(win_.renderer);
 }
 
-void SdlMachine::DrawOnCpu(const Frame& frame) {
-  if (win_.x11 && DrawOnX11(frame)) return;
+bool SdlMachine::DrawOnCpu(const Frame& frame, const FrameExchange::Taken& taken) {
+  bool onScreen;
+  if (win_.frames && DrawOnOwnFrames(frame, taken, onScreen)) return onScreen;
   // A new surface comes with every change of the window's size.
   SDL_Surface* surface = SDL_GetWindowSurface(win_.window);
-  if (!surface) return;
+  if (!surface) return true;
   bool whole = false;
   if (surface != win_.surface || surface->w != win_.surfaceW || surface->h != win_.surfaceH) {
     TakeSurface(surface);
     whole = true;
   }
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return true;
   const int pitch = surface->pitch / 4;
   auto* pixels = static_cast<uint32_t*>(surface->pixels) + size_t(win_.rect.y) * pitch + win_.rect.x;
   ScalePicture(win_.scaler, frame.memory, ColoursOf(frame.dac, surface->format), pixels, pitch);
@@ -168,46 +182,60 @@ void SdlMachine::DrawOnCpu(const Frame& frame) {
     SDL_Rect rect{win_.rect.x, win_.rect.y, win_.rect.w, win_.rect.h};
     SDL_UpdateWindowSurfaceRects(win_.window, &rect, 1);
   }
+  return true;  // SDL's update returns once the display has the picture
 }
 
-uint32_t* SdlMachine::NextX11Picture(bool& resized, int& pitch) {
+uint32_t* SdlMachine::NextOwnPicture(bool& resized, int& pitch) {
   int w, h;
   SDL_GetWindowSizeInPixels(win_.window, &w, &h);
   resized = w != win_.surfaceW || h != win_.surfaceH;
   if (resized) PlacePicture(w, h);
-  uint32_t* pixels = NextX11Buffer(win_.x11, win_.rect.w, win_.rect.h, pitch);
+  uint32_t* pixels = NextCpuBuffer(win_.frames, win_.scaler, w, h, win_.rect, pitch);
+  NoteCopies();  // the wait for a free buffer may have seen copies end
   if (!pixels) {
-    // The server would not share the memory after all: the window's own surface serves.
-    CloseX11Frames(win_.x11);
-    win_.x11 = nullptr;
+    // The display server would not take our buffers after all: the window's own surface serves.
+    CloseCpuFrames(win_.frames);
+    win_.frames = nullptr;
     win_.surface = nullptr;
   }
   return pixels;
 }
 
-bool SdlMachine::DrawBlackOnX11() {
-  // Both buffers are made at the window's size here, before the program's
+bool SdlMachine::DrawBlackOnOwnFrames() {
+  // The buffers are made at the window's size here, before the program's
   // first frame: the first steps of a fade are not held up by making them.
   bool resized;
   int pitch;
-  if (!NextX11Picture(resized, pitch)) return false;
-  ShowX11Buffer(win_.x11, win_.rect.x, win_.rect.y, true);  // the buffers start black
+  if (!NextOwnPicture(resized, pitch)) return false;
+  ShowCpuBuffer(win_.frames, true);  // the buffers start black
   // The program goes on once the server has drawn the black: its first
   // frames do not queue behind clearing a whole 4K screen.
-  AwaitX11Frames(win_.x11);
+  AwaitCpuFrames(win_.frames);
   return true;
 }
 
-bool SdlMachine::DrawOnX11(const Frame& frame) {
+bool SdlMachine::DrawOnOwnFrames(const Frame& frame, const FrameExchange::Taken& taken, bool& onScreen) {
   bool resized;
   int pitch;
-  uint32_t* pixels = NextX11Picture(resized, pitch);
+  uint32_t* pixels = NextOwnPicture(resized, pitch);
   if (!pixels) return false;
   std::array<uint32_t, kDacColours> colours;
-  for (int c = 0; c < kDacColours; ++c) colours[c] = X11Pixel(win_.x11, frame.dac.Rgb(c));
-  ScalePicture(win_.scaler, frame.memory, colours, pixels, pitch);
-  ShowX11Buffer(win_.x11, win_.rect.x, win_.rect.y, resized || win_.stale);
+  for (int c = 0; c < kDacColours; ++c) colours[c] = CpuPixel(win_.frames, frame.dac.Rgb(c));
+  FillCpuPicture(win_.frames, win_.scaler, frame.memory, colours, pixels, pitch);
+  const int copying = ShowCpuBuffer(win_.frames, resized || win_.stale);
+  onScreen = copying < 0;
+  if (!onScreen) win_.sent[size_t(copying)] = taken;
   return true;
+}
+
+void SdlMachine::NoteCopies() {
+  if (!win_.frames) return;
+  const unsigned copied = TakeCpuCopied(win_.frames);
+  for (size_t i = 0; i < win_.sent.size(); ++i) {
+    if (!(copied & (1u << i))) continue;
+    if (win_.sent[i].version != 0) frames_.Shown(win_.sent[i], Clock::now());
+    win_.sent[i] = FrameExchange::Taken{};
+  }
 }
 
 void SdlMachine::DrawOnGpu(const Frame& frame) {
@@ -228,8 +256,10 @@ void SdlMachine::DrawOnGpu(const Frame& frame) {
   SDL_Rect target{rect.x, rect.y, rect.w, rect.h};
   // Enlarged sharply by a whole factor at least as tall as the output, then
   // smoothly down to the 4:3 rectangle: sharp pixels without uneven rows.
-  int factor = SharpFactorFor(rect.h);
-  if (!win_.upscaled || win_.upscale != factor) {
+  // No larger than the renderer's largest texture; a target it could not
+  // make is not asked for again until the factor changes.
+  int factor = CappedSharpFactor(rect.h, win_.maxTextureW, win_.maxTextureH);
+  if (win_.upscale != factor) {
     if (win_.upscaled) SDL_DestroyTexture(win_.upscaled);
     win_.upscaled = SDL_CreateTexture(win_.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                       kScreenWidth * factor, kScreenHeight * factor);
@@ -252,8 +282,8 @@ void SdlMachine::WriteDrawStats() const {
   const char* path = std::getenv("QM_FRAME_LOG");
   if (!path) return;
   if (FILE* out = std::fopen(path, "w")) {
-    std::fprintf(out, "path %s\nframes %d\nwall_seconds %.6f\ncpu_seconds %.6f\n", win_.stats.cpu ? "cpu" : "gpu",
-                 win_.stats.frames, win_.stats.wallSeconds, win_.stats.cpuSeconds);
+    std::fprintf(out, "path %s\nframes %d\nwall_seconds %.6f\ncpu_seconds %.6f\nshown_by %s\n",
+                 stats_.cpu ? "cpu" : "gpu", stats_.frames, stats_.wallSeconds, stats_.cpuSeconds, stats_.shownBy);
     std::fclose(out);
   }
 }

@@ -1,80 +1,115 @@
 // The program's side of the desktop machine, and the two threads' meeting points.
 #include "pc/sdl/sdl_machine.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <system_error>
+#include <utility>
 #include <thread>
 
 #include "pc/desktop.h"
+#include "pc/machine.h"
 #include "pc/run_control.h"
-#include "pc/sdl/x11_wait.h"
+#include "pc/sdl/sleep_until.h"
 #include "pc/stop.h"
+#include "pc/window_failure.h"
 
 namespace pc::sdl {
 namespace {
 
-constexpr std::chrono::duration<double> kRefreshPeriod(1.0 / kRefreshHz);
-// The host may wake the program late for a refresh (a busy machine); the time
-// lost is not the program's, so the next refresh it waits for comes that much
-// sooner. A stall longer than this (a suspended machine) is not made up.
-constexpr std::chrono::milliseconds kMostMadeUp(250);
-
-Clock::duration Periods(int64_t n) { return std::chrono::duration_cast<Clock::duration>(kRefreshPeriod * double(n)); }
+int MillisecondsUntil(Clock::time_point at) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now()).count();
+  return left > 0 ? int(std::min<int64_t>(left, 1 << 30)) : 0;
+}
 
 }  // namespace
 
-SdlMachine::SdlMachine(const char* program, bool usesMouse)
-    : program_(program), title_(std::string("QUELMARDA - ") + program), usesMouse_(usesMouse), start_(Clock::now()) {
-  wakeEvent_ = SDL_RegisterEvents(1);
-  wake_ = OpenWake();
-}
+SdlMachine::SdlMachine(const char* program, bool usesMouse, IconDrawer drawIcon)
+    : program_(program),
+      title_(std::string(kApplicationName) + " - " + program),
+      usesMouse_(usesMouse),
+      drawIcon_(drawIcon),
+      clock_(Clock::now()),
+      wakeEvent_(SDL_RegisterEvents(1)) {}
 
-SdlMachine::~SdlMachine() {
-  CloseWindow();
-  CloseWake(wake_);
-}
+SdlMachine::~SdlMachine() { CloseWindow(); }
 
-int SdlMachine::Run(const std::function<int()>& body) {
+int SdlMachine::Run(const std::function<int()>& body, const std::function<void(int code)>& end) {
   int code = 0;
-  std::thread program([&] {
-    code = body();
-    {
-      std::lock_guard hold(lock_);
-      bodyDone_ = true;
-    }
-    WakeWindow();
-  });
-  Serve();
-  program.join();
+  std::thread program;
+  try {
+    program = std::thread([&] {
+      try {
+        code = body();
+      } catch (const std::bad_alloc&) {
+        // Before the program's first step: no step to report it at.
+        std::fprintf(stderr, "%s: out of memory\n", program_.c_str());
+        code = kErrHeapOverflow;
+      }
+      EndRun(code, end);
+    });
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "%s: cannot start the program's thread: %s\n", program_.c_str(), error.what());
+    std::fflush(stderr);
+    end(kExitNoResources);
+    return kExitNoResources;
+  }
+  try {
+    Serve();
+  } catch (const std::bad_alloc&) {
+    // The window's own memory ran out: it cannot go on drawing, and the
+    // program's thread may be in any step. The program ends here, as on a
+    // lost display, with the heap's overflow for its code.
+    constexpr char kLine[] = ": out of memory for the window\n";
+    [[maybe_unused]] ssize_t a = write(STDERR_FILENO, program_.data(), program_.size());
+    [[maybe_unused]] ssize_t b = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    if (machine.displayLoss.onLost) machine.displayLoss.onLost();
+    _exit(kErrHeapOverflow);
+  }
   CloseWindow();
+  served_ = true;
+  programWake_.Give();
+  program.join();
   WriteDrawStats();
   return code;
 }
 
-double SdlMachine::TickTime() {
-  return std::chrono::duration<double>(Clock::now() - start_).count() * kTicksPerSecond;
+void SdlMachine::EndRun(int code, const std::function<void(int code)>& end) {
+  end(code);
+  {
+    std::lock_guard hold(lock_);
+    bodyDone_ = true;
+  }
+  WakeWindow();
+  const auto grace = Clock::now() + (code == kExitBreak ? kWindowCloseGraceOnQuit : kWindowCloseGrace);
+  while (!served_) {
+    if (Clock::now() >= grace) {
+      // The main thread is held by the display: everything of the program
+      // is done, so the process ends here, without exit handlers that would
+      // wait for the same display.
+      std::fflush(stdout);
+      std::fflush(stderr);
+      _exit(code);
+    }
+    programWake_.Await(MillisecondsUntil(grace));
+  }
 }
 
+double SdlMachine::TickTime() { return clock_.TickTime(Clock::now()); }
+
 void SdlMachine::AwaitRefresh() {
-  // Refresh n begins n periods after the machine started. Lateness is made up
-  // only by a wait that follows the last one within a period (a fade's next
-  // step): a program that did other work meanwhile waits for the next refresh.
-  const auto now = Clock::now();
-  if (now - lastAwoken_ > Periods(1)) late_ = Clock::duration::zero();
-  const auto programTime = now - start_ - late_;
-  int64_t next = static_cast<int64_t>(std::floor(programTime / kRefreshPeriod)) + 1;
-  if (next <= refresh_) next = refresh_ + 1;
-  const auto at = start_ + Periods(next);
-  if (at > now) std::this_thread::sleep_until(at);
-  refresh_ = next;
-  lastAwoken_ = Clock::now();
-  late_ = std::max(lastAwoken_ - at, Clock::duration::zero());
-  if (late_ > kMostMadeUp) late_ = Clock::duration::zero();
+  const RefreshClock::Wait wait = clock_.NextRefresh(Clock::now());
+  if (wait.at > Clock::now()) SleepUntil(wait.at);
+  clock_.Woke(wait, Clock::now());
 }
 
 void SdlMachine::StoreDacBlock(int first, int count, const uint8_t* rgb) {
   frame_.dac.SetBlock(first, count, rgb);
   frameChanged_ = true;
+  uploaded_ = true;
 }
 
 DisplayMemory SdlMachine::Memory() {
@@ -82,84 +117,78 @@ DisplayMemory SdlMachine::Memory() {
   return DisplayMemory(frame_.memory);
 }
 
-void SdlMachine::SetMode(uint8_t mode) {
-  frame_.mode = mode;
-  if (mode == kModeGraphics) {
-    frame_.memory.fill(0);
-    frame_.dac.LoadDefault();
-  }
-  // The window opens with mode 13h and closes with text mode, which is the
-  // terminal the program was started from; the program goes on once it has.
-  std::unique_lock hold(lock_);
-  published_ = frame_;
-  ++publishedVersion_;
-  frameChanged_ = false;
-  requestedMode_ = mode;
-  const uint64_t request = ++modeRequests_;
-  hold.unlock();
-  WakeWindow();
-  hold.lock();
-  programWake_.wait(hold, [&] { return modeRequestsServed_ >= request; });
-  if (!modeError_.empty()) {
-    std::fprintf(stderr, "%s: cannot open a window: %s\n", title_.c_str(), modeError_.c_str());
-    std::fflush(stderr);
-    hold.unlock();
-    Exit(kExitNoDisplay);
-  }
-}
-
-void SdlMachine::Publish() {
+void SdlMachine::Present() {
   if (!frameChanged_) return;
   frameChanged_ = false;
-  {
-    // The idle menu draws its pointer again at the same place in every pass:
-    // a frame equal to the last one wakes nobody.
-    std::lock_guard hold(lock_);
-    if (published_.memory == frame_.memory && published_.dac.registers == frame_.dac.registers) return;
-    published_ = frame_;
-    ++publishedVersion_;
-  }
-  WakeWindow();
+  const bool upload = std::exchange(uploaded_, false);
+  if (frames_.Publish(frame_, upload, upload ? clock_.RefreshBegan() : Clock::now())) WakeWindow();
 }
 
 void SdlMachine::WakeWindow() {
-  windowWake_.notify_all();
-  GiveWake(wake_);
-  bool open;
-  {
-    std::lock_guard hold(lock_);
-    open = windowOpen_;
-  }
-  if (open) {
+  windowWake_.Give();
+  if (inSdlWait_ && wakeEvent_ != uint32_t(-1)) {
     SDL_Event wake{};
     wake.type = wakeEvent_;
     SDL_PushEvent(&wake);
   }
 }
 
-void SdlMachine::Pump() {
-  Publish();
-  GatheredInput taken;
+Clock::time_point SdlMachine::UploadShownAt() { return frames_.UploadShownAt(); }
+
+void SdlMachine::SetMode(uint8_t mode) {
+  frame_.mode = mode;
+  if (mode == kModeGraphics) {
+    frame_.memory.fill(0);
+    frame_.dac.LoadDefault();
+  }
+  frameChanged_ = false;
+  uploaded_ = false;
+  frames_.Publish(frame_, false, Clock::now());
+  // The window opens with mode 13h and closes with text mode, which is the
+  // terminal the program was started from; the program goes on once it has.
+  uint64_t request;
   {
     std::lock_guard hold(lock_);
-    if (!inputArrived_) return;
-    taken = std::move(input_);
-    input_ = GatheredInput{};
-    inputArrived_ = false;
+    requestedMode_ = mode;
+    request = ++modeRequests_;
   }
-  for (Key key : taken.keys) PushKey(key);
-  if (taken.breakPressed) keyboard.breakPressed = true;
-  mouse.motionX += taken.motionX;
-  mouse.motionY += taken.motionY;
-  mouse.leftPresses += taken.leftPresses;
+  WakeWindow();
+  AwaitModeServed(request);
 }
 
+void SdlMachine::AwaitModeServed(uint64_t request) {
+  const auto deadline = Clock::now() + kWindowTimeout;
+  for (;;) {
+    {
+      std::lock_guard hold(lock_);
+      if (modeRequestsServed_ >= request) {
+        if (modeError_.empty()) return;
+        break;
+      }
+    }
+    // A quit ends the program even while the display keeps it waiting.
+    CheckQuit();
+    if (Clock::now() >= deadline) {
+      std::lock_guard hold(lock_);
+      modeError_ = "the display does not answer";
+      break;
+    }
+    programWake_.Await(MillisecondsUntil(deadline));
+  }
+  std::string error;
+  {
+    std::lock_guard hold(lock_);
+    error = modeError_;
+  }
+  StopWithoutWindow(program_, error);
+}
+
+void SdlMachine::TakeInput() { input_.TakeIn(); }
+
 void SdlMachine::IdleUntil(double tickTime) {
-  Publish();
-  const auto until = start_ + std::chrono::duration_cast<Clock::duration>(
-                                  std::chrono::duration<double>(tickTime / kTicksPerSecond));
-  std::unique_lock hold(lock_);
-  programWake_.wait_until(hold, until, [&] { return inputArrived_ || quitRequested.load(); });
+  Present();
+  const Clock::time_point until = clock_.TickAt(tickTime);
+  while (!input_.Arrived() && !QuitRequested() && Clock::now() < until) programWake_.Await(MillisecondsUntil(until));
 }
 
 }  // namespace pc::sdl

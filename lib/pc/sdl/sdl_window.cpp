@@ -1,52 +1,52 @@
 // The main thread's side of the desktop machine: the window, its events and
 // the mouse capture.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <thread>
 
 #include "pc/key_meaning.h"
 #include "pc/run_control.h"
 #include "pc/screenshot.h"
+#include "pc/window_rules.h"
 #include "pc/sdl/sdl_machine.h"
-#include "pc/sdl/x11_frames.h"
-#include "pc/sdl/x11_wait.h"
+#include "pc/sdl/cpu_frames.h"
+#include "pc/sdl/wayland_pointer.h"
+#include "pc/sdl/window_identity.h"
+#include "pc/sdl/display_wait.h"
+#include "pc/sdl/sleep_until.h"
 
 namespace pc::sdl {
 namespace {
 
-// The desktop is filled to at most this share, so the window's frame fits too.
-constexpr double kComfortableShare = 0.9;
-// A button press this soon after the window got the focus is the click that gave it.
-constexpr uint32_t kFocusClickMs = 250;
-// How long the main thread sleeps at most between looks at a signal's quit request.
-constexpr int kQuitLookMs = 50;
+// How often SDL's own wait looks at the quit flag, where the display has no
+// descriptor to wait on.
+constexpr int kSdlWaitMs = 50;
 
-// The largest whole multiple of 320x240 that fits the desktop comfortably.
 int InitialScale() {
   SDL_Rect bounds;
   if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 2;
-  int byWidth = static_cast<int>(bounds.w * kComfortableShare) / kScreenWidth;
-  int byHeight = static_cast<int>(bounds.h * kComfortableShare) / 240;
-  return std::max(1, std::min(byWidth, byHeight));
+  return InitialWindowScale(bounds.w, bounds.h);
 }
 
-// SDL falls back to drivers that draw nowhere; unless asked for, they are no display.
 bool InitVideo(std::string& error) {
-  bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-  bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-  if (!chosen && !std::getenv("DISPLAY") && !wayland) {
-    error = "no DISPLAY is set";
+#ifdef _WIN32
+  VideoChoice choice = ChooseWindowsVideo(std::getenv("SDL_VIDEODRIVER"));
+#else
+  VideoChoice choice = ChooseVideo(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+#endif
+  if (!choice.noDisplay.empty()) {
+    error = choice.noDisplay;
     return false;
   }
-  // With only an X display named, a dead one must not send SDL on to Wayland.
-  if (!chosen && !wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (choice.driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, choice.driver);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return false;
   }
-  std::string_view driver = SDL_GetCurrentVideoDriver();
-  if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+  if (!std::getenv("SDL_VIDEODRIVER") && DrawsNowhere(SDL_GetCurrentVideoDriver())) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     error = "no display server answers";
     return false;
@@ -83,7 +83,6 @@ void SdlMachine::Serve() {
       return;
     }
     WaitForWork();
-    if (quitRequested.load()) programWake_.notify_all();
     DrawNewest();
   }
 }
@@ -99,6 +98,9 @@ void SdlMachine::ServeModeRequest() {
   }
   std::string error;
   if (mode == kModeGraphics) {
+    // A display that accepts the connection and never answers holds this
+    // thread here; the program's thread does not wait for it (see EndRun).
+    inDisplayCall_ = true;
     if (OpenWindow(error)) {
       // Cleared memory in the default colour 0 is black: the first frame needs
       // no picture, so the window shows as soon as a bare one would. What the
@@ -110,10 +112,10 @@ void SdlMachine::ServeModeRequest() {
       while (SDL_PollEvent(&event)) HandleEvent(event);
       if (win_.stale) DrawBlack();
       win_.stale = false;
-      std::lock_guard hold(lock_);
-      win_.shown = published_;
-      win_.shownVersion = publishedVersion_;
+      FrameExchange::Taken taken;
+      if (frames_.TakeNewest(shown_, taken)) frames_.Shown(taken, Clock::now());
     }
+    inDisplayCall_ = false;
   } else {
     ShowLastFrame();
     CloseWindow();
@@ -122,9 +124,8 @@ void SdlMachine::ServeModeRequest() {
     std::lock_guard hold(lock_);
     modeError_ = error;
     modeRequestsServed_ = request;
-    windowOpen_ = win_.window != nullptr;
   }
-  programWake_.notify_all();
+  programWake_.Give();
 }
 
 void SdlMachine::ShowLastFrame() {
@@ -132,42 +133,57 @@ void SdlMachine::ShowLastFrame() {
   // refresh as on the VGA, before the window goes.
   if (!win_.window) return;
   DrawNewest();
-  std::this_thread::sleep_until(win_.lastDrawn + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double>(1.0 / kRefreshHz)));
+  HoldWindowUntil(win_.lastDrawn + std::chrono::duration_cast<Clock::duration>(kRefreshPeriod));
 }
 
 void SdlMachine::WaitForWork() {
   if (!win_.window) {
-    std::unique_lock hold(lock_);
-    windowWake_.wait_for(hold, std::chrono::milliseconds(kQuitLookMs),
-                         [&] { return bodyDone_ || modeRequests_ != modeRequestsServed_; });
+    windowWake_.Await(-1);
     return;
   }
-  bool frameWaiting;
+  bool workWaiting;
   {
     std::lock_guard hold(lock_);
-    frameWaiting = publishedVersion_ != win_.shownVersion || modeRequests_ != modeRequestsServed_ || bodyDone_;
+    workWaiting = frames_.Newer() || modeRequests_ != modeRequestsServed_ || bodyDone_;
   }
   SDL_Event event;
-  if (!frameWaiting && !win_.stale) {
+  if (!workWaiting && !win_.stale) {
     if (SDL_PollEvent(&event)) {
       HandleEvent(event);
-    } else if (!AwaitX11InputOrWake(win_.window, wake_, kQuitLookMs) && SDL_WaitEventTimeout(&event, kQuitLookMs)) {
-      HandleEvent(event);
+    } else {
+      std::array<int, 1> copies{win_.frames ? CpuFramesConnection(win_.frames) : -1};
+      std::span<const int> extra(copies.data(), copies[0] >= 0 ? 1 : 0);
+      // Where the display has no descriptor, SDL's own wait: the program's
+      // wakes come as SDL events, a quit signal's as the flag, looked at that often.
+      if (!AwaitDisplay(win_.window, extra, windowWake_, -1)) {
+        inSdlWait_ = true;
+        if (!frames_.Newer() && SDL_WaitEventTimeout(&event, kSdlWaitMs)) HandleEvent(event);
+        inSdlWait_ = false;
+      }
     }
   }
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  NoteCopies();
   UpdateGrab();
+  if (win_.waylandPointer) {
+    win_.lockGranted = win_.grabbed && WaylandPointerLocked(win_.waylandPointer);
+    int dx, dy;
+    TakeWaylandMotion(win_.waylandPointer, dx, dy);
+    if (win_.grabbed && (dx || dy)) {
+      GatherMotion(dx, dy);
+      programWake_.Give();
+    }
+  }
 }
 
 void SdlMachine::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      quitRequested = true;
+      RequestQuit();
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        quitRequested = true;
+        RequestQuit();
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         win_.focusGainedAt = SDL_GetTicks();
       } else {
@@ -182,16 +198,15 @@ void SdlMachine::HandleEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT && win_.grabbed &&
-          SDL_TICKS_PASSED(event.button.timestamp, win_.focusGainedAt + kFocusClickMs)) {
-        std::lock_guard hold(lock_);
-        ++input_.leftPresses;
-        inputArrived_ = true;
+          !IsFocusClick(event.button.timestamp, win_.focusGainedAt) &&
+          IsProgramPress(win_.lockClicks, win_.waylandPointer != nullptr, win_.lockGranted)) {
+        input_.Gather([](GatheredInput& input) { ++input.leftPresses; });
       }
       break;
     default:
       return;
   }
-  programWake_.notify_all();
+  programWake_.Give();
 }
 
 void SdlMachine::HandleKey(const SDL_KeyboardEvent& event) {
@@ -204,25 +219,24 @@ void SdlMachine::HandleKey(const SDL_KeyboardEvent& event) {
       break;
     case KeyAction::kScreenshot:
       // The picture as it is on the screen, before any enlargement.
-      if (win_.window) TakeScreenshot(program_, win_.shown.memory, win_.shown.dac);
+      if (win_.window) TakeScreenshot(program_, shown_.memory, shown_.dac);
       break;
-    case KeyAction::kBreak: {
-      std::lock_guard hold(lock_);
-      input_.breakPressed = true;
-      inputArrived_ = true;
+    case KeyAction::kBreak:
+      input_.Gather([](GatheredInput& input) { input.breakPressed = true; });
       break;
-    }
-    case KeyAction::kBiosKey: {
-      std::lock_guard hold(lock_);
-      input_.keys.push_back(meaning.key);
-      inputArrived_ = true;
+    case KeyAction::kBiosKey:
+      input_.Gather([&](GatheredInput& input) { input.keys.push_back(meaning.key); });
       break;
-    }
   }
 }
 
 void SdlMachine::HandleMotion(const SDL_MouseMotionEvent& motion) {
-  if (!win_.grabbed) return;
+  // Our own relative pointer gives the motion on Wayland (see wayland_pointer.h).
+  if (!win_.grabbed || win_.waylandPointer) return;
+  GatherMotion(motion.xrel, motion.yrel);
+}
+
+void SdlMachine::GatherMotion(int xrel, int yrel) {
   int windowW, windowH, outputW, outputH;
   SDL_GetWindowSize(win_.window, &windowW, &windowH);
   if (win_.renderer) {
@@ -233,20 +247,25 @@ void SdlMachine::HandleMotion(const SDL_MouseMotionEvent& motion) {
   PictureRect picture = PictureRectFor(outputW, outputH);
   MotionScale scale = MotionScaleFor(picture.w, picture.h, windowW, windowH, outputW, outputH);
   int32_t dx, dy;
-  TakeHostMotion(win_.carry, scale, motion.xrel, motion.yrel, dx, dy);
-  std::lock_guard hold(lock_);
-  input_.motionX += dx;
-  input_.motionY += dy;
-  inputArrived_ = true;
+  TakeHostMotion(win_.carry, scale, xrel, yrel, dx, dy);
+  input_.Gather([&](GatheredInput& input) {
+    input.motionX += dx;
+    input.motionY += dy;
+  });
 }
 
 void SdlMachine::UpdateGrab() {
-  // A program that reads the mouse takes it from its first mode switch on, and
-  // only while it has the focus: the host pointer is never left hidden or stuck.
+  // A program that reads the mouse takes it from its first mode switch on.
   bool focused = win_.window && (SDL_GetWindowFlags(win_.window) & SDL_WINDOW_INPUT_FOCUS);
-  bool want = usesMouse_ && focused;
+  bool want = HoldsPointer(usesMouse_, focused);
   if (want == win_.grabbed) return;
-  SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+  if (win_.waylandPointer) {
+    HoldWaylandPointer(win_.waylandPointer, want);
+  } else {
+    SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+  }
+  win_.lockClicks = LockClicks{};
+  win_.lockGranted = false;
   win_.grabbed = want;
   win_.carry = MickeyCarry{};
   if (!want) {
@@ -260,13 +279,15 @@ bool SdlMachine::OpenWindow(std::string& error) {
   if (win_.window) return true;
   if (!InitVideo(error)) return false;
   int scale = InitialScale();
-  // Made for OpenGL from the start where it can be: SDL's renderer would
+  // Made for OpenGL from the start where it will draw: SDL's renderer would
   // otherwise destroy the window and map a new one. Shown once it can draw, so
   // it never shows anything but the program's frames.
+  win_.path = pc::ChooseDrawPath(DrawFactsHere());
   const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  for (uint32_t extra : {uint32_t{SDL_WINDOW_OPENGL}, uint32_t{0}}) {
-    win_.window = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                                   240 * scale, flags | extra);
+  const uint32_t gl = win_.path == DrawPath::kCpu ? 0 : SDL_WINDOW_OPENGL;
+  for (uint32_t extra : {gl, uint32_t{0}}) {
+    win_.window = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kWindowUnitWidth * scale, kWindowUnitHeight * scale, flags | extra);
     if (win_.window) break;
   }
   if (!win_.window) {
@@ -274,7 +295,9 @@ bool SdlMachine::OpenWindow(std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_SetWindowMinimumSize(win_.window, kScreenWidth, 240);
+  SDL_SetWindowMinimumSize(win_.window, kWindowUnitWidth, kWindowUnitHeight);
+  GiveWindowIcon(win_.window, drawIcon_);
+  if (usesMouse_) win_.waylandPointer = OpenWaylandPointer(win_.window);
   if (std::getenv("QM_FULLSCREEN")) SDL_SetWindowFullscreen(win_.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   ChooseDrawPath();
   if (!win_.cpuDrawn && !win_.renderer) {
@@ -288,20 +311,15 @@ bool SdlMachine::OpenWindow(std::string& error) {
 
 void SdlMachine::CloseWindow() {
   if (!win_.window) return;
-  if (win_.grabbed) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (win_.grabbed && !win_.waylandPointer) SDL_SetRelativeMouseMode(SDL_FALSE);
   win_.grabbed = false;
-  CloseX11Frames(win_.x11);
+  CloseWaylandPointer(win_.waylandPointer);
+  CloseCpuFrames(win_.frames);
   if (win_.upscaled) SDL_DestroyTexture(win_.upscaled);
   if (win_.picture) SDL_DestroyTexture(win_.picture);
   if (win_.renderer) SDL_DestroyRenderer(win_.renderer);
   SDL_DestroyWindow(win_.window);
-  DrawStats stats = win_.stats;
   win_ = Window{};
-  win_.stats = stats;
-  {
-    std::lock_guard hold(lock_);
-    windowOpen_ = false;
-  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

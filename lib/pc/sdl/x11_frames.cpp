@@ -7,7 +7,11 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "pc/draw_path.h"
 
 namespace pc::sdl {
 
@@ -27,6 +31,12 @@ struct X11Frames {
   int next = 0;
   int w = 0, h = 0;
   int completion = 0;  // the event type of a finished copy
+  unsigned copied = 0;  // buffers copied since TakeX11Copied last asked
+  bool shared = false;  // through shared memory; else the rows go through the connection
+  // Without shared memory: the distinct rows, in our memory and in a pixmap of the server's.
+  XImage* rows = nullptr;
+  Pixmap rowsPixmap = 0;
+  int rowsW = 0, rowsH = 0;
 };
 
 namespace {
@@ -40,16 +50,44 @@ int ShiftOf(unsigned long mask) {
   return shift;
 }
 
+// An attach the server refuses (BadAccess from a server in another IPC
+// namespace, or on another machine behind the same display name) is expected:
+// it is caught here, on our own connection, and never reaches the handler
+// that ends the program on an X error.
+Display* trappedDisplay = nullptr;
+bool trappedError = false;
+XErrorHandler untrappedHandler = nullptr;
+
+int TrapError(Display* display, XErrorEvent* error) {
+  if (display == trappedDisplay) {
+    trappedError = true;
+    return 0;
+  }
+  return untrappedHandler ? untrappedHandler(display, error) : 0;
+}
+
+bool AttachTrapped(Display* display, XShmSegmentInfo& segment) {
+  trappedDisplay = display;
+  trappedError = false;
+  untrappedHandler = XSetErrorHandler(TrapError);
+  bool attached = XShmAttach(display, &segment);
+  XSync(display, False);
+  XSetErrorHandler(untrappedHandler);
+  trappedDisplay = nullptr;
+  return attached && !trappedError;
+}
+
 void FreeBuffer(X11Frames* frames, X11Frames::Buffer& buffer) {
   if (!buffer.image) return;
   XShmDetach(frames->display, &buffer.segment);
   XSync(frames->display, False);
+  buffer.image->data = nullptr;
   XDestroyImage(buffer.image);
   shmdt(buffer.segment.shmaddr);
   buffer = X11Frames::Buffer{};
 }
 
-bool MakeBuffer(X11Frames* frames, X11Frames::Buffer& buffer, int w, int h) {
+bool MakeSharedBuffer(X11Frames* frames, X11Frames::Buffer& buffer, int w, int h) {
   buffer.image = XShmCreateImage(frames->display, frames->visual, unsigned(frames->depth), ZPixmap, nullptr,
                                  &buffer.segment, unsigned(w), unsigned(h));
   if (!buffer.image) return false;
@@ -66,8 +104,7 @@ bool MakeBuffer(X11Frames* frames, X11Frames::Buffer& buffer, int w, int h) {
   }
   buffer.segment.shmaddr = buffer.image->data = static_cast<char*>(shmat(buffer.segment.shmid, nullptr, 0));
   buffer.segment.readOnly = False;
-  bool attached = buffer.segment.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(frames->display, &buffer.segment);
-  XSync(frames->display, False);
+  bool attached = buffer.segment.shmaddr != reinterpret_cast<char*>(-1) && AttachTrapped(frames->display, buffer.segment);
   shmctl(buffer.segment.shmid, IPC_RMID, nullptr);  // gone once both sides let go
   if (attached) {
     // Black, and every page of it in memory now: at 4K, the faults of two
@@ -77,21 +114,63 @@ bool MakeBuffer(X11Frames* frames, X11Frames::Buffer& buffer, int w, int h) {
     if (buffer.segment.shmaddr != reinterpret_cast<char*>(-1)) shmdt(buffer.segment.shmaddr);
     buffer.image->data = nullptr;
     XDestroyImage(buffer.image);
-    buffer.image = nullptr;
+    buffer = X11Frames::Buffer{};
     return false;
   }
   return true;
+}
+
+bool MakeBuffer(X11Frames* frames, X11Frames::Buffer& buffer, int w, int h) {
+  if (frames->shared && MakeSharedBuffer(frames, buffer, w, h)) return true;
+  frames->shared = false;  // no shared memory with this server: the rows serve from now on
+  return false;
+}
+
+void FreeRows(X11Frames* frames) {
+  if (frames->rows) XDestroyImage(frames->rows);  // frees the pixels too
+  if (frames->rowsPixmap) XFreePixmap(frames->display, frames->rowsPixmap);
+  frames->rows = nullptr;
+  frames->rowsPixmap = 0;
+  frames->rowsW = frames->rowsH = 0;
+}
+
+bool MakeRows(X11Frames* frames, int w, int h) {
+  frames->rows = XCreateImage(frames->display, frames->visual, unsigned(frames->depth), ZPixmap, 0, nullptr,
+                              unsigned(w), unsigned(h), 32, 0);
+  if (!frames->rows) return false;
+  if (frames->rows->bits_per_pixel != 32) {
+    FreeRows(frames);
+    return false;
+  }
+  const size_t bytes = size_t(frames->rows->bytes_per_line) * h;
+  frames->rows->data = static_cast<char*>(std::calloc(bytes, 1));
+  if (!frames->rows->data) {
+    FreeRows(frames);
+    return false;
+  }
+  frames->rowsPixmap = XCreatePixmap(frames->display, frames->window, unsigned(w), unsigned(h), unsigned(frames->depth));
+  frames->rowsW = w;
+  frames->rowsH = h;
+  return true;
+}
+
+void NoteCopied(X11Frames* frames, const XEvent& event) {
+  if (event.type != frames->completion) return;
+  auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+  for (size_t i = 0; i < frames->buffers.size(); ++i) {
+    auto& b = frames->buffers[i];
+    if (b.image && b.copying && b.segment.shmseg == done.shmseg) {
+      b.copying = false;
+      frames->copied |= 1u << i;
+    }
+  }
 }
 
 void AwaitCopy(X11Frames* frames, X11Frames::Buffer& buffer) {
   while (buffer.copying) {
     XEvent event;
     XNextEvent(frames->display, &event);
-    if (event.type != frames->completion) continue;
-    auto& done = reinterpret_cast<XShmCompletionEvent&>(event);
-    for (auto& b : frames->buffers) {
-      if (b.image && b.segment.shmseg == done.shmseg) b.copying = false;
-    }
+    NoteCopied(frames, event);
   }
 }
 
@@ -101,13 +180,10 @@ X11Frames* OpenX11Frames(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  // Shared memory needs the server on this machine: the same display name.
-  Display* display = XOpenDisplay(XDisplayString(info.info.x11.display));
+  // The same display name: a connection of our own to the same server.
+  const char* name = XDisplayString(info.info.x11.display);
+  Display* display = XOpenDisplay(name);
   if (!display) return nullptr;
-  if (!XShmQueryExtension(display)) {
-    XCloseDisplay(display);
-    return nullptr;
-  }
   // SDL gives an OpenGL window a DirectColor visual where the server offers
   // one first (Xvfb does) and loads a straight ramp into its colour map, so
   // its pixels are laid out as TrueColor ones are.
@@ -120,13 +196,19 @@ X11Frames* OpenX11Frames(SDL_Window* window) {
   auto* frames = new X11Frames;
   frames->display = display;
   frames->window = info.info.x11.window;
-  frames->gc = XCreateGC(display, frames->window, 0, nullptr);
+  // No expose events for copies from our own pixmap: the rows' copies would send thousands a frame.
+  XGCValues values{};
+  values.graphics_exposures = False;
+  frames->gc = XCreateGC(display, frames->window, GCGraphicsExposures, &values);
   frames->visual = attributes.visual;
   frames->depth = attributes.depth;
   frames->shift[0] = ShiftOf(attributes.visual->red_mask);
   frames->shift[1] = ShiftOf(attributes.visual->green_mask);
   frames->shift[2] = ShiftOf(attributes.visual->blue_mask);
-  frames->completion = XShmGetEventBase(display) + ShmCompletion;
+  // A segment id means nothing to a server on another machine, or names
+  // another process's segment there: shared memory only with a local server.
+  frames->shared = DisplayIsLocal(name) && XShmQueryExtension(display);
+  if (frames->shared) frames->completion = XShmGetEventBase(display) + ShmCompletion;
   return frames;
 }
 
@@ -136,6 +218,7 @@ void CloseX11Frames(X11Frames* frames) {
     buffer.copying = false;
     FreeBuffer(frames, buffer);
   }
+  FreeRows(frames);
   XFreeGC(frames->display, frames->gc);
   XCloseDisplay(frames->display);
   delete frames;
@@ -147,13 +230,18 @@ uint32_t X11Pixel(const X11Frames* frames, uint32_t rgb) {
 }
 
 uint32_t* NextX11Buffer(X11Frames* frames, int w, int h, int& pitch) {
+  if (!frames->shared) return nullptr;
   if (w != frames->w || h != frames->h) {
     for (auto& buffer : frames->buffers) {
       AwaitCopy(frames, buffer);
       FreeBuffer(frames, buffer);
     }
     for (auto& buffer : frames->buffers) {
-      if (!MakeBuffer(frames, buffer, w, h)) return nullptr;
+      if (!MakeBuffer(frames, buffer, w, h)) {
+        for (auto& made : frames->buffers) FreeBuffer(frames, made);
+        frames->w = frames->h = 0;
+        return nullptr;
+      }
     }
     frames->w = w;
     frames->h = h;
@@ -164,8 +252,9 @@ uint32_t* NextX11Buffer(X11Frames* frames, int w, int h, int& pitch) {
   return reinterpret_cast<uint32_t*>(buffer.image->data);
 }
 
-void ShowX11Buffer(X11Frames* frames, int x, int y, bool clear) {
-  auto& buffer = frames->buffers[frames->next];
+int ShowX11Buffer(X11Frames* frames, int x, int y, bool clear) {
+  const int sent = frames->next;
+  auto& buffer = frames->buffers[sent];
   if (clear) {
     XSetForeground(frames->display, frames->gc, 0);
     XFillRectangle(frames->display, frames->window, frames->gc, 0, 0, 65535, 65535);
@@ -175,10 +264,54 @@ void ShowX11Buffer(X11Frames* frames, int x, int y, bool clear) {
   XFlush(frames->display);
   buffer.copying = true;
   frames->next = 1 - frames->next;
+  return sent;
+}
+
+uint32_t* NextX11Rows(X11Frames* frames, int w, int rows, int& pitch) {
+  if (w != frames->rowsW || rows != frames->rowsH) {
+    FreeRows(frames);
+    if (!MakeRows(frames, w, rows)) return nullptr;
+  }
+  // The server takes the requests in order: the rows of the last frame are
+  // copied before this frame's reach the pixmap, so one buffer serves.
+  pitch = frames->rows->bytes_per_line / 4;
+  return reinterpret_cast<uint32_t*>(frames->rows->data);
+}
+
+void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const uint16_t> rowOf, bool clear) {
+  if (clear) {
+    XSetForeground(frames->display, frames->gc, 0);
+    XFillRectangle(frames->display, frames->window, frames->gc, 0, 0, 65535, 65535);
+  }
+  const unsigned w = unsigned(frames->rowsW);
+  XPutImage(frames->display, frames->rowsPixmap, frames->gc, frames->rows, 0, 0, 0, 0, w, unsigned(frames->rowsH));
+  // One copy for each run of output rows that are consecutive distinct rows.
+  for (size_t y = 0; y < rowOf.size();) {
+    size_t run = 1;
+    while (y + run < rowOf.size() && rowOf[y + run] == rowOf[y] + run) ++run;
+    XCopyArea(frames->display, frames->rowsPixmap, frames->window, frames->gc, 0, rowOf[y], w, unsigned(run), x,
+              y0 + int(y));
+    y += run;
+  }
+  XFlush(frames->display);
 }
 
 void AwaitX11Frames(X11Frames* frames) {
   for (auto& buffer : frames->buffers) AwaitCopy(frames, buffer);
+  if (!frames->shared) XSync(frames->display, False);  // the rows' requests are done once it answers
+}
+
+bool X11FramesShared(const X11Frames* frames) { return frames->shared; }
+
+int X11FramesConnection(const X11Frames* frames) { return ConnectionNumber(frames->display); }
+
+unsigned TakeX11Copied(X11Frames* frames) {
+  while (XPending(frames->display) > 0) {
+    XEvent event;
+    XNextEvent(frames->display, &event);
+    NoteCopied(frames, event);
+  }
+  return std::exchange(frames->copied, 0u);
 }
 
 }  // namespace pc::sdl

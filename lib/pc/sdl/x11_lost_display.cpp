@@ -6,22 +6,19 @@
 #include <atomic>
 #include <cstdio>
 
+#include "pc/machine.h"
 #include "pc/stop.h"
 
 namespace pc::sdl {
 namespace {
 
-const char* programName = "";
-void (*whenLost)() = nullptr;
-std::atomic_flag ending = ATOMIC_FLAG_INIT;
-
 [[noreturn]] void EndLost(const char* line) {
   // Two threads may meet the dead connection: one ends the program.
-  if (ending.test_and_set()) {
+  if (machine.displayLoss.ending.set.exchange(true)) {
     for (;;) pause();
   }
   [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, line, __builtin_strlen(line));
-  if (whenLost) whenLost();
+  if (machine.displayLoss.onLost) machine.displayLoss.onLost();
   // No exit handlers: they would talk to the display that is gone.
   _exit(kExitBreak);
 }
@@ -29,28 +26,27 @@ std::atomic_flag ending = ATOMIC_FLAG_INIT;
 // Xlib calls this when the connection breaks; it must not return, or Xlib exits.
 int OnConnectionLost(Display* display) {
   char line[512];
-  std::snprintf(line, sizeof line, "%s: lost the connection to the display %s\n", programName,
+  std::snprintf(line, sizeof line, "%s: lost the connection to the display %s\n", machine.displayLoss.program,
                 display ? DisplayString(display) : "");
   EndLost(line);
 }
 
 // Xlib's default handler prints the error and exits with 1. Requests that may
-// fail on purpose are made by SDL under a handler of its own, so an error that
-// reaches this one is a fault of the display or of its driver.
+// fail on purpose are made under a handler of their own (SDL's, and the CPU
+// path's shared-memory attach), so an error that reaches this one is a fault
+// of the display or of its driver.
 int OnXError(Display* display, XErrorEvent* error) {
   char text[256] = "";
   XGetErrorText(display, error->error_code, text, sizeof text);
   char line[512];
-  std::snprintf(line, sizeof line, "%s: X error %s on request %u.%u\n", programName, text,
+  std::snprintf(line, sizeof line, "%s: X error %s on request %u.%u\n", machine.displayLoss.program, text,
                 unsigned{error->request_code}, unsigned{error->minor_code});
   EndLost(line);
 }
 
 }  // namespace
 
-void InstallLostDisplayHandler(const char* program, void (*onLost)()) {
-  programName = program;
-  whenLost = onLost;
+void InstallLostDisplayHandler() {
   XSetIOErrorHandler(OnConnectionLost);
   XSetErrorHandler(OnXError);
 }

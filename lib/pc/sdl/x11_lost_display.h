@@ -6,8 +6,8 @@ namespace pc::sdl {
 // From now on a lost connection to the X server, or an X error that nothing
 // expected (a broken OpenGL driver's), ends the program as a closed window
 // does, instead of Xlib's exit(1), the code of a cancelled setup: one line on
-// standard error naming the cause, then `onLost` (the sound stopped, the
-// terminal restored), then exit code 255. `program` names the line.
-void InstallLostDisplayHandler(const char* program, void (*onLost)());
+// standard error naming the cause, then pc::machine.displayLoss.onLost (the
+// sound stopped, the terminal restored), then exit code 255.
+void InstallLostDisplayHandler();
 
 }  // namespace pc::sdl

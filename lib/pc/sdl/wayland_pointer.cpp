@@ -1,0 +1,121 @@
+#include "pc/sdl/wayland_pointer.h"
+
+
+#include <cmath>
+#include <cstring>
+
+#include "pointer-constraints-unstable-v1-client-protocol.h"
+#include "pc/sdl/wayland_queue.h"
+#include "relative-pointer-unstable-v1-client-protocol.h"
+
+namespace pc::sdl {
+
+struct WaylandPointer {
+  OwnQueue own;  // the motion and the lock's events come to us alone
+  wl_seat* seat = nullptr;
+  wl_pointer* pointer = nullptr;  // ours, beside SDL's: the relative pointer and the lock need one
+  zwp_relative_pointer_manager_v1* relativeManager = nullptr;
+  zwp_pointer_constraints_v1* constraints = nullptr;
+  zwp_relative_pointer_v1* relative = nullptr;
+  zwp_locked_pointer_v1* lock = nullptr;
+  bool locked = false;
+  double dx = 0, dy = 0;  // motion not yet taken, fractions included
+};
+
+namespace {
+
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+  auto* p = static_cast<WaylandPointer*>(data);
+  if (std::strcmp(interface, wl_seat_interface.name) == 0 && !p->seat) {
+    p->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+  } else if (std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name) == 0) {
+    p->relativeManager = static_cast<zwp_relative_pointer_manager_v1*>(
+        wl_registry_bind(registry, name, &zwp_relative_pointer_manager_v1_interface, 1));
+  } else if (std::strcmp(interface, zwp_pointer_constraints_v1_interface.name) == 0) {
+    p->constraints = static_cast<zwp_pointer_constraints_v1*>(
+        wl_registry_bind(registry, name, &zwp_pointer_constraints_v1_interface, 1));
+  }
+}
+
+void OnGlobalRemoved(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemoved};
+
+void OnRelativeMotion(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, wl_fixed_t, wl_fixed_t,
+                      wl_fixed_t dxUnaccelerated, wl_fixed_t dyUnaccelerated) {
+  auto* p = static_cast<WaylandPointer*>(data);
+  p->dx += wl_fixed_to_double(dxUnaccelerated);
+  p->dy += wl_fixed_to_double(dyUnaccelerated);
+}
+
+const zwp_relative_pointer_v1_listener kRelativeListener = {OnRelativeMotion};
+
+void OnLocked(void* data, zwp_locked_pointer_v1*) { static_cast<WaylandPointer*>(data)->locked = true; }
+void OnUnlocked(void* data, zwp_locked_pointer_v1*) { static_cast<WaylandPointer*>(data)->locked = false; }
+
+const zwp_locked_pointer_v1_listener kLockListener = {OnLocked, OnUnlocked};
+
+void Dispatch(WaylandPointer* p) { wl_display_dispatch_queue_pending(p->own.display, p->own.queue); }
+
+}  // namespace
+
+WaylandPointer* OpenWaylandPointer(SDL_Window* window) {
+  auto* p = new WaylandPointer;
+  if (!OpenOwnQueue(window, &kRegistryListener, p, p->own)) {
+    delete p;
+    return nullptr;
+  }
+  if (!p->seat || !p->relativeManager || !p->constraints) {
+    CloseWaylandPointer(p);
+    return nullptr;
+  }
+  p->pointer = wl_seat_get_pointer(p->seat);
+  p->relative = zwp_relative_pointer_manager_v1_get_relative_pointer(p->relativeManager, p->pointer);
+  zwp_relative_pointer_v1_add_listener(p->relative, &kRelativeListener, p);
+  return p;
+}
+
+void CloseWaylandPointer(WaylandPointer* p) {
+  if (!p) return;
+  if (p->lock) zwp_locked_pointer_v1_destroy(p->lock);
+  if (p->relative) zwp_relative_pointer_v1_destroy(p->relative);
+  if (p->pointer) wl_pointer_destroy(p->pointer);
+  if (p->constraints) zwp_pointer_constraints_v1_destroy(p->constraints);
+  if (p->relativeManager) zwp_relative_pointer_manager_v1_destroy(p->relativeManager);
+  if (p->seat) wl_seat_destroy(p->seat);
+  CloseOwnQueue(p->own);
+  delete p;
+}
+
+void HoldWaylandPointer(WaylandPointer* p, bool hold) {
+  Dispatch(p);
+  if (hold && !p->lock) {
+    // Persistent: a compositor that lifts it (the focus went elsewhere) grants it again on its own terms.
+    p->lock = zwp_pointer_constraints_v1_lock_pointer(p->constraints, p->own.surface, p->pointer, nullptr,
+                                                       ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+    zwp_locked_pointer_v1_add_listener(p->lock, &kLockListener, p);
+  } else if (!hold && p->lock) {
+    zwp_locked_pointer_v1_destroy(p->lock);
+    p->lock = nullptr;
+    p->locked = false;
+  }
+  SDL_ShowCursor(hold ? SDL_DISABLE : SDL_ENABLE);
+  p->dx = p->dy = 0;
+  wl_display_flush(p->own.display);
+}
+
+bool WaylandPointerLocked(WaylandPointer* p) {
+  Dispatch(p);
+  return p->locked;
+}
+
+void TakeWaylandMotion(WaylandPointer* p, int& dx, int& dy) {
+  Dispatch(p);
+  const double wholeX = std::trunc(p->dx), wholeY = std::trunc(p->dy);
+  dx = int(wholeX);
+  dy = int(wholeY);
+  p->dx -= wholeX;
+  p->dy -= wholeY;
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,32 @@
+# Run after unit_tests is linked: asks the binary for its test suites and
+# writes one ctest entry a suite, so that ctest shows (and runs in parallel)
+# each suite on its own while a suite's cases still share one process.
+#   -D TEST_EXECUTABLE=...  the unit test binary
+#   -D EMULATOR=...         what runs it where it cannot run itself (may be empty)
+#   -D OUTPUT=...           the ctest script to write
+#   -D LABEL=... -D TIMEOUT=...
+execute_process(COMMAND ${EMULATOR} "${TEST_EXECUTABLE}" --gtest_list_tests
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} --gtest_list_tests failed (${status}):\n${listing}")
+endif()
+
+string(REPLACE "\n" ";" lines "${listing}")
+set(script "# Written by tests/cmake/unit_suites.cmake from ${TEST_EXECUTABLE} --gtest_list_tests.\n")
+set(count 0)
+foreach(line IN LISTS lines)
+  # A suite is a line at the left margin ending in a dot ("Suite." or "Prefix/Suite."),
+  # possibly followed by a comment naming its type parameter.
+  if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    string(APPEND script
+           "add_test([=[unit.${suite}]=] ${EMULATOR} [==[${TEST_EXECUTABLE}]==] --gtest_brief=1 [=[--gtest_filter=${suite}.*]=])\n"
+           "set_tests_properties([=[unit.${suite}]=] PROPERTIES LABELS ${LABEL} TIMEOUT ${TIMEOUT})\n")
+    math(EXPR count "${count} + 1")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXECUTABLE} lists no test suite:\n${listing}")
+endif()
+file(WRITE "${OUTPUT}.new" "${script}")
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")

@@ -1,0 +1,76 @@
+"""X11 where the server will not attach our shared memory: a program in an IPC namespace of its own (as in a
+container with the X socket mounted in), and a server without the MIT-SHM extension. Each program ends as usual
+with its exact picture."""
+
+import os
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+from harness import BIN, CHOSEN_FAREWELL, Program, XServer, expected_picture, make_data_folder
+
+
+def ipc_namespace_command():
+    """The command prefix for an IPC namespace of its own; skips where the machine refuses one."""
+    if not shutil.which("unshare"):
+        pytest.skip("no unshare to make an IPC namespace with")
+    command = ["unshare", "--ipc"] if os.geteuid() == 0 else ["unshare", "-r", "--ipc"]
+    probe = subprocess.run([*command, "true"], capture_output=True, text=True, timeout=60)
+    if probe.returncode != 0:
+        pytest.skip(f"this machine refuses an IPC namespace: {probe.stderr.strip() or probe.returncode}")
+    return command
+
+
+@pytest.fixture(params=["own IPC namespace", "no MIT-SHM"])
+def setting(request):
+    """(the X server, the command prefix of the programs)."""
+    if request.param == "own IPC namespace":
+        prefix = ipc_namespace_command()
+        server = XServer()
+    else:
+        prefix = []
+        server = XServer(extra_args=("-extension", "MIT-SHM"))
+    yield server, prefix
+    server.close()
+
+
+@pytest.mark.parametrize("name,picture,palette,config", [
+    ("logoshow", "kvx.scr", "kvx.clr", "OFF"),
+    ("titleshow", "dat_000a.scr", "dat_000b.clr", "OFF"),
+])
+def test_splash_programs_show_their_picture_exactly(setting, tmp_path, name, picture, palette, config):
+    server, prefix = setting
+    folder = make_data_folder(tmp_path, config=config)
+    want = expected_picture(folder, picture, palette)
+    program = Program(server, name, folder, command=[*prefix, str(BIN / name)])
+    try:
+        program.wait_window()
+        program.wait_picture(lambda p: np.array_equal(p, want), timeout=60)
+        program.key("space")
+        code, out, err = program.wait_exit()
+    finally:
+        program.kill()
+    assert (code, out) == (0, b""), err
+    assert b"X error" not in err
+
+
+def test_menu_shows_exactly_and_stores_the_choice(setting, tmp_path):
+    server, prefix = setting
+    folder = make_data_folder(tmp_path)
+    menu = expected_picture(folder, "_0000.dat", "_0002.dat")
+    program = Program(server, "soundsetup", folder, command=[*prefix, str(BIN / "soundsetup")])
+    try:
+        program.wait_window()
+        # The whole menu away from the pointer's box at its start.
+        away = np.ones(menu.shape[:2], dtype=bool)
+        away[10:22, 10:27] = False
+        program.wait_picture(lambda p: (p[away] == menu[away]).all())
+        program.key("3")
+        code, out, err = program.wait_exit()
+    finally:
+        program.kill()
+    assert (code, out) == (0, CHOSEN_FAREWELL), err
+    assert (folder / "QM.CFG").read_bytes() == b"SPEAKER"
+
