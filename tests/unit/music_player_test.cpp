@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -488,15 +489,22 @@ TEST_F(MusicPlayerTest, StopFadesToRestBeforeItCloses) {
   audio_.Pull(10);
   std::vector<int16_t> heard;
   std::atomic<bool> open{true};
+  std::atomic<size_t> pulled{0};
   std::thread host([&] {
     while (open.load()) {
       std::vector<int16_t> block = audio_.PullHost(1);
       heard.insert(heard.end(), block.begin(), block.end());
+      pulled += block.size();
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   });
-  // The host keeps asking while Stop waits for the fade to have been taken.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The host keeps asking while Stop waits for the fade to have been taken;
+  // it has heard the song before the stop (a sleep's length is the system's
+  // to round: a millisecond or more on Windows).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pulled.load() < 8 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   player.Stop();
   open = false;
   host.join();
