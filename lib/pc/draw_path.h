@@ -1,6 +1,7 @@
 // Which way the window's frames are drawn, decided before any window or
 // OpenGL context exists: starting OpenGL only to learn that it is drawn in
-// software costs a machine without a GPU some 30 threads and 70 MB.
+// software costs a machine without a GPU many threads and much memory
+// (docs/measurements.md).
 #pragma once
 
 #include <filesystem>

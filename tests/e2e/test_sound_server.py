@@ -66,7 +66,7 @@ def heard_title(server, x, folder, render48):
     assert heard.start_step <= song_steps, "no step into the music larger than the song's own"
     if ours:
         # Our stream begins with rest that the server's start may cut. SDL's PipeWire output (not the
-        # default) has none, and PipeWire cuts 5 to 23 ms of the song there at times: the benchmark shows it.
+        # default) has none, and PipeWire cuts the song's first milliseconds there at times: the benchmark shows it.
         assert heard.head_missing_ms < 3, "the song's first sample is heard"
     return run, heard, ours
 

@@ -14,7 +14,7 @@ from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, HEIGHT, WIDTH, brightest
 from weston import weston_or_skip
 
 # logoshow holds its picture this long; a key during the hold starts the fade-out at once: on the output within
-# this (50 ms on a quiet machine; the rest is the margin for a loaded one), where a key not taken leaves the
+# this (a tenth of it on a quiet machine; the rest is the margin for a loaded one), where a key not taken leaves the
 # rest of the hold.
 HOLD_SECONDS = 2.0
 KEY_REACTION = 0.5

@@ -46,10 +46,10 @@ class Weston:
         env["XDG_RUNTIME_DIR"] = self.runtime_dir
         env.pop("WAYLAND_DISPLAY", None)
         # A black desktop without a panel: what shows around or after a program's window is its black, and a fade
-        # watched at one pixel starts and ends at 0 there. The X11 backend calls its output 60 Hz and, with the
-        # default repaint window of 7 ms, repaints about 42 times a second (its copy to the outer server takes
-        # 10 ms more); a window as long as the refresh lets it repaint as soon as the last one is done, so that
-        # what the compositor shows is bounded by its drawing, not by a refresh it does not have.
+        # watched at one pixel starts and ends at 0 there. The X11 backend calls its output 60 Hz, and its default
+        # repaint window leaves too little of a refresh for its copy to the outer server (docs/measurements.md);
+        # a window as long as the refresh lets it repaint as soon as the last one is done, so that what the
+        # compositor shows is bounded by its drawing, not by a refresh it does not have.
         config = Path(self.runtime_dir) / "weston.ini"
         config.write_text("[core]\nrepaint-window=16\n[shell]\nbackground-color=0xff000000\npanel-position=none\n")
         # No idle time: after five idle minutes Weston blanks its output, and a shot of it is black.

@@ -3,15 +3,15 @@
 #include <chrono>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002  // Windows 10 1803's, newer than MinGW 10's headers
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002  // newer than the cross compiler's headers
 #endif
 
 namespace pc::sdl {
 namespace {
 
-// Windows 10 1803 and later, and Wine 8, keep a timer with this flag to its
-// due time instead of the tick; elsewhere the plain timer serves, on the
-// 1 ms tick that SDL asks the system for at its start.
+// A timer with this flag keeps to its due time instead of the system's tick;
+// where the flag is refused, the plain timer serves, on the 1 ms tick that
+// SDL asks the system for at its start.
 HANDLE ThreadTimer() {
   thread_local HANDLE timer = [] {
     HANDLE made = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);

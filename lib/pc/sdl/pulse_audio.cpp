@@ -22,8 +22,7 @@ namespace {
 
 // The server's buffer and its top-ups. With PA_STREAM_ADJUST_LATENCY the
 // server keeps (buffer - 2 top-ups) / 2 of it on its own side, 12 ms:
-// PulseAudio as its sink's buffer, PipeWire as its graph's period (rounded
-// down to 512 samples at 48 kHz, twice the 5.3 ms it ran when asked for 5 ms).
+// PulseAudio as its sink's buffer, PipeWire as its graph's period.
 // That part is taken ahead and can no longer be written over, so it is how
 // late a volume change can be heard at worst. The rest is written again over
 // when the volume changes (Requeue), so the buffer is no delay of the
