@@ -186,6 +186,7 @@ void SdlMachine::HandleEvent(const SDL_Event& event) {
         RequestQuit();
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         win_.focusGainedAt = SDL_GetTicks();
+        UpdateGrab();  // a motion queued right behind the focus counts
       } else {
         win_.stale = true;  // exposed, resized, moved: draw it again
       }
