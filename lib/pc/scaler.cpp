@@ -21,6 +21,36 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t wb) {
   return low | high;
 }
 
+// Two rows mixed as Mix does it, channel by channel: each channel's sum is
+// below 65536, so it is done on 16-bit lanes, several pixels at a time (a
+// loop of a fixed length is one the compiler makes vector code of at -O2).
+void MixRow(const uint32_t* __restrict a, const uint32_t* __restrict b, uint32_t wb, uint32_t* __restrict out,
+            int w) {
+  constexpr int kPixels = 8;
+  const auto weightB = uint16_t(wb), weightA = uint16_t(kFullWeight - wb);
+  int x = 0;
+  for (; x + kPixels <= w; x += kPixels) {
+    const auto* p = reinterpret_cast<const uint8_t*>(a + x);
+    const auto* q = reinterpret_cast<const uint8_t*>(b + x);
+    auto* r = reinterpret_cast<uint8_t*>(out + x);
+    for (size_t i = 0; i < kPixels * sizeof(uint32_t); ++i) r[i] = uint8_t(uint16_t(p[i] * weightA + q[i] * weightB) >> 8);
+  }
+  for (; x < w; ++x) out[x] = Mix(a[x], b[x], wb);
+}
+
+std::vector<ColumnRun> RunsOf(const AxisMap& columns) {
+  std::vector<ColumnRun> runs;
+  for (size_t x = 0; x < columns.source.size(); ++x) {
+    const uint16_t source = columns.source[x], weight = columns.weight[x];
+    if (weight == 0 && !runs.empty() && runs.back().weight == 0 && runs.back().source == source) {
+      ++runs.back().length;
+    } else {
+      runs.push_back(ColumnRun{uint16_t(x), 1, source, weight});
+    }
+  }
+  return runs;
+}
+
 }  // namespace
 
 PictureRect PictureRectFor(int outputW, int outputH) {
@@ -72,6 +102,7 @@ void PrepareScaler(Scaler& scaler, int w, int h) {
   scaler.w = w;
   scaler.h = h;
   scaler.columns = MapAxis(kScreenWidth, w, factor);
+  scaler.columnRuns = RunsOf(scaler.columns);
   scaler.rows = MapAxis(kScreenHeight, h, factor);
   // A second thread pays from about a full-HD picture on: below that one band
   // is quicker than starting it.
@@ -82,6 +113,7 @@ void PrepareScaler(Scaler& scaler, int w, int h) {
 void PrepareDistinctRows(const Scaler& full, Scaler& distinct, std::vector<uint16_t>& rowOf) {
   distinct.w = full.w;
   distinct.columns = full.columns;
+  distinct.columnRuns = full.columnRuns;
   distinct.rows = AxisMap{};
   rowOf.assign(size_t(std::max(full.h, 0)), 0);
   for (int y = 0; y < full.h; ++y) {
@@ -106,17 +138,20 @@ void ScaleBand(Scaler& scaler, int band, int first, int last, std::span<const ui
                const std::array<uint32_t, kDacColours>& colours, uint32_t* out, int pitch) {
   if (first >= last) return;
   const int w = scaler.w;
-  const uint16_t* column = scaler.columns.source.data();
-  const uint16_t* columnWeight = scaler.columns.weight.data();
   uint32_t* expanded = scaler.expanded[band].data();
   const int fromRow = scaler.rows.source[first];
   const int toRow = std::min<int>(scaler.rows.source[last - 1] + 1, kScreenHeight - 1);
+  // One colour looked up for each run of columns that show the same source pixel.
   for (int r = fromRow; r <= toRow; ++r) {
     const uint8_t* source = memory.data() + r * kScreenWidth;
     uint32_t* row = expanded + size_t(r) * w;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t a = colours[source[column[x]]];
-      row[x] = columnWeight[x] == 0 ? a : Mix(a, colours[source[column[x] + 1]], columnWeight[x]);
+    for (const ColumnRun& run : scaler.columnRuns) {
+      const uint32_t a = colours[source[run.source]];
+      if (run.weight == 0) {
+        std::fill_n(row + run.start, run.length, a);
+      } else {
+        row[run.start] = Mix(a, colours[source[run.source + 1]], run.weight);
+      }
     }
   }
   for (int y = first; y < last; ++y) {
@@ -126,8 +161,7 @@ void ScaleBand(Scaler& scaler, int band, int first, int last, std::span<const ui
     if (weight == 0) {
       std::memcpy(target, from, size_t(w) * sizeof(uint32_t));
     } else {
-      const uint32_t* next = from + w;
-      for (int x = 0; x < w; ++x) target[x] = Mix(from[x], next[x], weight);
+      MixRow(from, from + w, weight, target, w);
     }
   }
 }

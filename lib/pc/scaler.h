@@ -34,9 +34,16 @@ struct AxisMap {
 
 AxisMap MapAxis(int sourcePixels, int outputPixels, int factor);
 
+// Output columns [start, start + length) that all show one source column
+// unmixed, or (length 1, weight not 0) one column on an edge.
+struct ColumnRun {
+  uint16_t start = 0, length = 0, source = 0, weight = 0;
+};
+
 struct Scaler {
   int w = 0, h = 0;  // the picture's size in the output
   AxisMap columns, rows;
+  std::vector<ColumnRun> columnRuns;  // the columns, as runs
   // Large pictures are made in bands side by side, each with its own source
   // rows enlarged to w pixels.
   int bands = 1;

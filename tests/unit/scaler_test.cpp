@@ -128,6 +128,46 @@ TEST(ScalePicture, FillsTheRectangleWithSharpPixelsAndMixesOnlyAtEdges) {
   }
 }
 
+// Each channel (a * (256 - w) + b * w) / 256, rounded down.
+uint32_t MixedByChannel(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t mixed = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    mixed |= ((ca * (256 - w) + cb * w) >> 8) << shift;
+  }
+  return mixed;
+}
+
+TEST(ScalePicture, EveryPixelIsItsColumnsMixThenItsRowsMix) {
+  // Every source pixel its own colour, and colours whose channels all differ.
+  std::array<uint8_t, pc::kScreenBytes> memory{};
+  for (int i = 0; i < pc::kScreenBytes; ++i) memory[i] = uint8_t((i * 7 + i / pc::kScreenWidth * 13) % 256);
+  std::array<uint32_t, pc::kDacColours> colours{};
+  for (int c = 0; c < pc::kDacColours; ++c) colours[c] = uint32_t(c * 0x9E3779B1u);
+  // One band, two bands, and widths that are no multiple of 8.
+  for (auto [w, h] : {std::pair{1283, 962}, std::pair{2880, 2160}, std::pair{333, 250}}) {
+    SCOPED_TRACE(w);
+    pc::Scaler scaler;
+    pc::PrepareScaler(scaler, w, h);
+    std::vector<uint32_t> out(size_t(w) * h);
+    pc::ScalePicture(scaler, memory, colours, out.data(), w);
+    auto across = [&](int r, int x) {
+      const int s = scaler.columns.source[x], weight = scaler.columns.weight[x];
+      const uint32_t a = colours[memory[r * pc::kScreenWidth + s]];
+      return weight == 0 ? a : MixedByChannel(a, colours[memory[r * pc::kScreenWidth + s + 1]], weight);
+    };
+    int wrong = 0;
+    for (int y = 0; y < h; ++y) {
+      const int r = scaler.rows.source[y], weight = scaler.rows.weight[y];
+      for (int x = 0; x < w; ++x) {
+        const uint32_t want = weight == 0 ? across(r, x) : MixedByChannel(across(r, x), across(r + 1, x), weight);
+        wrong += out[size_t(y) * w + x] != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(TakeHostMotion, OneMickeyPerPicturePixelWithTheRemainderCarried) {
   // A 960x720 picture in a window of the same size: three host pixels a mickey across,
   // 3.6 down. High DPI: a window of 480x360 units drawn at 960x720 pixels.
