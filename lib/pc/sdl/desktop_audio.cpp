@@ -43,14 +43,4 @@ bool DesktopAudio::Open(int rate, int blockSamples, AudioFill fill) {
   return false;
 }
 
-void DesktopAudio::Close() {
-  if (AudioOut* output = output_.load()) output->Close();
-}
-
-void DesktopAudio::Requeue(const AudioRefill& refill, AudioClock::time_point from) {
-  if (AudioOut* output = output_.load()) output->Requeue(refill, from);
-}
-
-std::string DesktopAudio::Problem() { return problem_; }
-
 }  // namespace pc::sdl

@@ -24,9 +24,13 @@ class DesktopAudio : public AudioOut {
   bool Present() override;
   bool Open(int rate, int blockSamples, AudioFill fill) override;
   // Any thread: a lost display closes it from the window's thread.
-  void Close() override;
-  void Requeue(const AudioRefill& refill, AudioClock::time_point from) override;
-  std::string Problem() override;
+  void Close() override {
+    if (AudioOut* output = output_.load()) output->Close();
+  }
+  void Requeue(const AudioRefill& refill, AudioClock::time_point from) override {
+    if (AudioOut* output = output_.load()) output->Requeue(refill, from);
+  }
+  std::string Problem() override { return problem_; }
 
  private:
   bool chosen_ = false;
