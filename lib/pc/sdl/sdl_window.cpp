@@ -141,6 +141,12 @@ void SdlMachine::WaitForWork() {
     windowWake_.Await(-1);
     return;
   }
+  // A copy the X server finished while this thread drew may have been read
+  // off our connection already (Xlib reads what has come in when it sends):
+  // it would not wake the wait below, and its frame would count as shown
+  // only at the next wake, seconds late in a still picture, with the music's
+  // next volume change timed that late.
+  NoteCopies();
   bool workWaiting;
   {
     std::lock_guard hold(lock_);
