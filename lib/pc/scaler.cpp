@@ -101,8 +101,7 @@ void PrepareScaler(Scaler& scaler, int w, int h) {
   const int factor = SharpFactorFor(h);
   scaler.w = w;
   scaler.h = h;
-  scaler.columns = MapAxis(kScreenWidth, w, factor);
-  scaler.columnRuns = RunsOf(scaler.columns);
+  scaler.columnRuns = RunsOf(MapAxis(kScreenWidth, w, factor));
   scaler.rows = MapAxis(kScreenHeight, h, factor);
   // A second thread pays from about a full-HD picture on: below that one band
   // is quicker than starting it.
@@ -112,7 +111,6 @@ void PrepareScaler(Scaler& scaler, int w, int h) {
 
 void PrepareDistinctRows(const Scaler& full, Scaler& distinct, std::vector<uint16_t>& rowOf) {
   distinct.w = full.w;
-  distinct.columns = full.columns;
   distinct.columnRuns = full.columnRuns;
   distinct.rows = AxisMap{};
   rowOf.assign(size_t(std::max(full.h, 0)), 0);

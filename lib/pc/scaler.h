@@ -42,8 +42,8 @@ struct ColumnRun {
 
 struct Scaler {
   int w = 0, h = 0;  // the picture's size in the output
-  AxisMap columns, rows;
-  std::vector<ColumnRun> columnRuns;  // the columns, as runs
+  AxisMap rows;
+  std::vector<ColumnRun> columnRuns;  // MapAxis's columns, as runs
   // Large pictures are made in bands side by side, each with its own source
   // rows enlarged to w pixels.
   int bands = 1;

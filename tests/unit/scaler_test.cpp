@@ -151,8 +151,9 @@ TEST(ScalePicture, EveryPixelIsItsColumnsMixThenItsRowsMix) {
     pc::PrepareScaler(scaler, w, h);
     std::vector<uint32_t> out(size_t(w) * h);
     pc::ScalePicture(scaler, memory, colours, out.data(), w);
+    const pc::AxisMap columns = pc::MapAxis(pc::kScreenWidth, w, pc::SharpFactorFor(h));
     auto across = [&](int r, int x) {
-      const int s = scaler.columns.source[x], weight = scaler.columns.weight[x];
+      const int s = columns.source[x], weight = columns.weight[x];
       const uint32_t a = colours[memory[r * pc::kScreenWidth + s]];
       return weight == 0 ? a : MixedByChannel(a, colours[memory[r * pc::kScreenWidth + s + 1]], weight);
     };

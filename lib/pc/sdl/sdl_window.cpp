@@ -141,12 +141,6 @@ void SdlMachine::WaitForWork() {
     windowWake_.Await(-1);
     return;
   }
-  // A copy the X server finished while this thread drew may have been read
-  // off our connection already (Xlib reads what has come in when it sends):
-  // it would not wake the wait below, and its frame would count as shown
-  // only at the next wake, seconds late in a still picture, with the music's
-  // next volume change timed that late.
-  NoteCopies();
   bool workWaiting;
   {
     std::lock_guard hold(lock_);
@@ -157,6 +151,12 @@ void SdlMachine::WaitForWork() {
     if (SDL_PollEvent(&event)) {
       HandleEvent(event);
     } else {
+      // A copy the X server finished while this thread drew may have been
+      // read off our connection already (Xlib reads what has come in when it
+      // sends): it would not wake the wait, and its frame would count as shown
+      // only at the next wake, seconds late in a still picture, with the
+      // music's next volume change timed that late.
+      NoteCopies();
       std::array<int, 1> copies{win_.frames ? CpuFramesConnection(win_.frames) : -1};
       std::span<const int> extra(copies.data(), copies[0] >= 0 ? 1 : 0);
       // Where the display has no descriptor, SDL's own wait: the program's
