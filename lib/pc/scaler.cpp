@@ -128,6 +128,15 @@ void PrepareDistinctRows(const Scaler& full, Scaler& distinct, std::vector<uint1
   distinct.expanded.assign(1, std::vector<uint32_t>(size_t(kScreenHeight) * size_t(std::max(full.w, 0))));
 }
 
+void OneColumnPerRun(Scaler& scaler) {
+  for (size_t k = 0; k < scaler.columnRuns.size(); ++k) {
+    scaler.columnRuns[k].start = uint16_t(k);
+    scaler.columnRuns[k].length = 1;
+  }
+  scaler.w = int(scaler.columnRuns.size());
+  for (auto& expanded : scaler.expanded) expanded.assign(size_t(kScreenHeight) * size_t(scaler.w), 0);
+}
+
 namespace {
 
 // Output rows [first, last): each source row they need once, enlarged across;

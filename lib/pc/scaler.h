@@ -58,6 +58,11 @@ void PrepareScaler(Scaler& scaler, int w, int h);
 // its 2160 rows distinct, the rest repeat the row above.
 void PrepareDistinctRows(const Scaler& full, Scaler& distinct, std::vector<uint16_t>& rowOf);
 
+// Narrows a scaler to one output column for each of its runs of columns: run
+// k of `columnRuns` (as it was) becomes column k, for a display server to
+// widen again. A 4K picture's distinct rows are then 320 pixels wide, not 2880.
+void OneColumnPerRun(Scaler& scaler);
+
 // Fills w x h pixels at `out` (rows `pitch` pixels apart) from display memory,
 // through a colour table of 32-bit pixels with 8-bit channels in any order.
 void ScalePicture(Scaler& scaler, std::span<const uint8_t, kScreenBytes> memory,

@@ -74,3 +74,38 @@ def test_menu_shows_exactly_and_stores_the_choice(setting, tmp_path):
     assert (code, out) == (0, CHOSEN_FAREWELL), err
     assert (folder / "QM.CFG").read_bytes() == b"SPEAKER"
 
+
+
+def shown_logo(server, folder, want):
+    """logoshow's whole screen, fullscreen, once its picture is shown exactly."""
+    program = Program(server, "logoshow", folder, extra_env={"QM_FULLSCREEN": "1"})
+    try:
+        program.wait_window()
+        program.wait_picture(lambda p: np.array_equal(p, want), timeout=60)
+        shot = program.screenshot()
+        program.key("space")
+        code, _, err = program.wait_exit()
+    finally:
+        program.kill()
+    assert code == 0, err
+    return shot
+
+
+def test_every_pixel_is_the_shared_memory_ones(tmp_path):
+    """At a size where the picture's columns and rows both blend at their edges, the frame the server
+    widens and repeats (or only repeats, without RENDER) is the shared-memory frame, pixel for pixel."""
+    folder = make_data_folder(tmp_path, config="OFF")
+    want = expected_picture(folder, "kvx.scr", "kvx.clr")
+    shots = {}
+    for setting, extra in [("shared memory", ()), ("no MIT-SHM", ("-extension", "MIT-SHM")),
+                           ("no MIT-SHM, no RENDER", ("-extension", "MIT-SHM", "-extension", "RENDER"))]:
+        server = XServer(1000, 760, window_manager=True, extra_args=extra)
+        try:
+            shots[setting] = shown_logo(server, folder, want)
+        finally:
+            server.close()
+    shared = shots.pop("shared memory")
+    assert shared.shape == (760, 1000, 3)
+    for setting, shot in shots.items():
+        differing = np.argwhere((shared != shot).any(axis=2))
+        assert len(differing) == 0, f"{setting}: {len(differing)} pixels differ, the first at (y, x) {tuple(differing[0])}"

@@ -81,6 +81,37 @@ TEST(PrepareDistinctRows, EachRowOnceAndTheTableMakesThePicture) {
   }
 }
 
+TEST(OneColumnPerRun, EachPixelWidenedToItsRunMakesTheRows) {
+  std::array<uint8_t, pc::kScreenBytes> memory{};
+  for (int i = 0; i < pc::kScreenBytes; ++i) memory[i] = uint8_t((i * 11 + i / pc::kScreenWidth * 5) % 256);
+  std::array<uint32_t, pc::kDacColours> colours{};
+  for (int c = 0; c < pc::kDacColours; ++c) colours[c] = 0xFF000000u | uint32_t(c * 0x030105);
+  // Whole factors and sizes whose columns blend at their edges.
+  for (auto [w, h] : {std::pair{2880, 2160}, std::pair{1000, 750}, std::pair{1440, 1080}, std::pair{333, 250}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    pc::Scaler full, distinct;
+    pc::PrepareScaler(full, w, h);
+    std::vector<uint16_t> rowOf;
+    pc::PrepareDistinctRows(full, distinct, rowOf);
+    pc::Scaler narrow = distinct;
+    pc::OneColumnPerRun(narrow);
+    ASSERT_EQ(narrow.w, int(distinct.columnRuns.size()));
+    std::vector<uint32_t> rows(size_t(w) * distinct.h), few(size_t(narrow.w) * distinct.h);
+    pc::ScalePicture(distinct, memory, colours, rows.data(), w);
+    pc::ScalePicture(narrow, memory, colours, few.data(), narrow.w);
+    int differing = 0;
+    for (int y = 0; y < distinct.h; ++y) {
+      for (size_t k = 0; k < distinct.columnRuns.size(); ++k) {
+        const pc::ColumnRun& run = distinct.columnRuns[k];
+        for (int x = run.start; x < run.start + run.length; ++x) {
+          differing += rows[size_t(y) * w + x] != few[size_t(y) * narrow.w + k];
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(CappedSharpFactor, NeverLargerThanTheGpusLargestTexture) {
   struct Case {
     int pictureH, maxW, maxH, factor;

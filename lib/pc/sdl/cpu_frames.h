@@ -26,8 +26,8 @@ uint32_t CpuPixel(const CpuFrames* frames, uint32_t rgb);
 // pixels (rows `pitch` pixels apart), the scaler prepared for the picture's
 // size; null on failure.
 uint32_t* NextCpuBuffer(CpuFrames* frames, const Scaler& scaler, int w, int h, const PictureRect& picture, int& pitch);
-// Fills it from display memory as ScalePicture does (or only the rows that
-// the display server is to repeat).
+// Fills it from display memory as ScalePicture does (or only the distinct
+// pixels that the display server is to widen and repeat).
 void FillCpuPicture(CpuFrames* frames, Scaler& scaler, std::span<const uint8_t, kScreenBytes> memory,
                     const std::array<uint32_t, kDacColours>& colours, uint32_t* pixels, int pitch);
 // Shows the buffer just filled; with `whole`, the letterbox is drawn black

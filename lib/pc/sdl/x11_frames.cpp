@@ -4,9 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -33,10 +35,16 @@ struct X11Frames {
   int completion = 0;  // the event type of a finished copy
   unsigned copied = 0;  // buffers copied since TakeX11Copied last asked
   bool shared = false;  // through shared memory; else the rows go through the connection
-  // Without shared memory: the distinct rows, in our memory and in a pixmap of the server's.
+  // Without shared memory: the distinct rows, in our memory and in a pixmap of
+  // the server's; where the server widens them, narrow in our memory and in a
+  // pixmap of their own, widened into the rows' pixmap.
+  XRenderPictFormat* format = nullptr;  // the visual's, where the server has RENDER
   XImage* rows = nullptr;
   Pixmap rowsPixmap = 0;
   int rowsW = 0, rowsH = 0;
+  Pixmap narrowPixmap = 0;
+  Picture narrowPicture = 0, rowsPicture = 0;
+  int narrowW = 0;
 };
 
 namespace {
@@ -128,15 +136,25 @@ bool MakeBuffer(X11Frames* frames, X11Frames::Buffer& buffer, int w, int h) {
 
 void FreeRows(X11Frames* frames) {
   if (frames->rows) XDestroyImage(frames->rows);  // frees the pixels too
+  if (frames->narrowPicture) XRenderFreePicture(frames->display, frames->narrowPicture);
+  if (frames->rowsPicture) XRenderFreePicture(frames->display, frames->rowsPicture);
+  if (frames->narrowPixmap) XFreePixmap(frames->display, frames->narrowPixmap);
   if (frames->rowsPixmap) XFreePixmap(frames->display, frames->rowsPixmap);
   frames->rows = nullptr;
-  frames->rowsPixmap = 0;
-  frames->rowsW = frames->rowsH = 0;
+  frames->narrowPicture = frames->rowsPicture = 0;
+  frames->narrowPixmap = frames->rowsPixmap = 0;
+  frames->rowsW = frames->rowsH = frames->narrowW = 0;
 }
 
-bool MakeRows(X11Frames* frames, int w, int h) {
+Picture NearestPicture(X11Frames* frames, Pixmap pixmap) {
+  Picture picture = XRenderCreatePicture(frames->display, pixmap, frames->format, 0, nullptr);
+  XRenderSetPictureFilter(frames->display, picture, FilterNearest, nullptr, 0);
+  return picture;
+}
+
+bool MakeRows(X11Frames* frames, int columns, int w, int h) {
   frames->rows = XCreateImage(frames->display, frames->visual, unsigned(frames->depth), ZPixmap, 0, nullptr,
-                              unsigned(w), unsigned(h), 32, 0);
+                              unsigned(columns), unsigned(h), 32, 0);
   if (!frames->rows) return false;
   if (frames->rows->bits_per_pixel != 32) {
     FreeRows(frames);
@@ -149,9 +167,36 @@ bool MakeRows(X11Frames* frames, int w, int h) {
     return false;
   }
   frames->rowsPixmap = XCreatePixmap(frames->display, frames->window, unsigned(w), unsigned(h), unsigned(frames->depth));
+  if (columns != w) {
+    frames->narrowPixmap =
+        XCreatePixmap(frames->display, frames->window, unsigned(columns), unsigned(h), unsigned(frames->depth));
+    frames->narrowPicture = NearestPicture(frames, frames->narrowPixmap);
+    frames->rowsPicture = NearestPicture(frames, frames->rowsPixmap);
+  }
   frames->rowsW = w;
   frames->rowsH = h;
+  frames->narrowW = columns;
   return true;
+}
+
+// Widens the narrow rows into the rows' pixmap: each run of runs of one length
+// is one scaling by that length. The scale is a 16.16 fraction, so a stretch
+// is kept short enough that its rounding moves no sample by a quarter of an
+// output pixel.
+void WidenRows(X11Frames* frames, std::span<const ColumnRun> runs) {
+  for (size_t k = 0; k < runs.size();) {
+    const int length = runs[k].length;
+    const size_t most = std::max<size_t>(1, 16384 / (size_t(length) * size_t(length)));
+    size_t n = 1;
+    while (n < most && k + n < runs.size() && runs[k + n].length == length) ++n;
+    XTransform scale = {{{XDoubleToFixed(1.0 / length), 0, XDoubleToFixed(double(k))},
+                         {0, XDoubleToFixed(1), 0},
+                         {0, 0, XDoubleToFixed(1)}}};
+    XRenderSetPictureTransform(frames->display, frames->narrowPicture, &scale);
+    XRenderComposite(frames->display, PictOpSrc, frames->narrowPicture, None, frames->rowsPicture, 0, 0, 0, 0,
+                     runs[k].start, 0, unsigned(n * length), unsigned(frames->rowsH));
+    k += n;
+  }
 }
 
 void NoteCopied(X11Frames* frames, const XEvent& event) {
@@ -209,6 +254,11 @@ X11Frames* OpenX11Frames(SDL_Window* window) {
   // another process's segment there: shared memory only with a local server.
   frames->shared = DisplayIsLocal(name) && XShmQueryExtension(display);
   if (frames->shared) frames->completion = XShmGetEventBase(display) + ShmCompletion;
+  int renderEvents = 0, renderErrors = 0;
+  if (XRenderQueryExtension(display, &renderEvents, &renderErrors)) {
+    XRenderPictFormat* format = XRenderFindVisualFormat(display, attributes.visual);
+    if (format && format->depth == attributes.depth) frames->format = format;
+  }
   return frames;
 }
 
@@ -267,10 +317,12 @@ int ShowX11Buffer(X11Frames* frames, int x, int y, bool clear) {
   return sent;
 }
 
-uint32_t* NextX11Rows(X11Frames* frames, int w, int rows, int& pitch) {
-  if (w != frames->rowsW || rows != frames->rowsH) {
+bool X11FramesWiden(const X11Frames* frames) { return frames->format != nullptr; }
+
+uint32_t* NextX11Rows(X11Frames* frames, int columns, int w, int rows, int& pitch) {
+  if (columns != frames->narrowW || w != frames->rowsW || rows != frames->rowsH) {
     FreeRows(frames);
-    if (!MakeRows(frames, w, rows)) return nullptr;
+    if (!MakeRows(frames, columns, w, rows)) return nullptr;
   }
   // The server takes the requests in order: the rows of the last frame are
   // copied before this frame's reach the pixmap, so one buffer serves.
@@ -278,13 +330,17 @@ uint32_t* NextX11Rows(X11Frames* frames, int w, int rows, int& pitch) {
   return reinterpret_cast<uint32_t*>(frames->rows->data);
 }
 
-void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const uint16_t> rowOf, bool clear) {
+void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnRun> runs, std::span<const uint16_t> rowOf,
+                 bool clear) {
   if (clear) {
     XSetForeground(frames->display, frames->gc, 0);
     XFillRectangle(frames->display, frames->window, frames->gc, 0, 0, 65535, 65535);
   }
   const unsigned w = unsigned(frames->rowsW);
-  XPutImage(frames->display, frames->rowsPixmap, frames->gc, frames->rows, 0, 0, 0, 0, w, unsigned(frames->rowsH));
+  const bool narrow = frames->narrowPixmap != 0;
+  XPutImage(frames->display, narrow ? frames->narrowPixmap : frames->rowsPixmap, frames->gc, frames->rows, 0, 0, 0, 0,
+            unsigned(frames->narrowW), unsigned(frames->rowsH));
+  if (narrow) WidenRows(frames, runs);
   // One copy for each run of output rows that are consecutive distinct rows.
   for (size_t y = 0; y < rowOf.size();) {
     size_t run = 1;

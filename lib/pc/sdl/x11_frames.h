@@ -2,8 +2,10 @@
 // buffers: the X server copies one frame while the next one is being filled,
 // instead of the drawing thread waiting for each copy. Where the server cannot
 // attach our memory (another machine, another IPC namespace, no MIT-SHM) each
-// distinct row of the picture goes through the connection once and the server
-// repeats it: a 4K frame whole would be 33 MB on the socket. Private to lib/pc/sdl.
+// distinct row of the picture goes through the connection once, one pixel for
+// each run of columns where the server can widen them (RENDER), and the server
+// repeats it: a 4K frame whole would be 33 MB on the socket, its distinct
+// pixels are 0.5 MB. Private to lib/pc/sdl.
 #pragma once
 
 #include <SDL.h>
@@ -13,6 +15,7 @@
 #include <span>
 
 #include "pc/dac.h"
+#include "pc/scaler.h"
 
 namespace pc::sdl {
 
@@ -43,13 +46,19 @@ int X11FramesConnection(const X11Frames* frames);
 // buffer 0, bit 1 for buffer 1), from what the connection holds: never waits.
 unsigned TakeX11Copied(X11Frames* frames);
 
-// Without shared memory: a buffer of `rows` rows of w pixels to fill with the
-// picture's distinct rows; null on failure.
-uint32_t* NextX11Rows(X11Frames* frames, int w, int rows, int& pitch);
-// Sends them, and has the server draw output row y of the picture at (x, y0 + y)
-// from distinct row rowOf[y]; with `clear`, the rest of the window is painted
-// black first. The server draws the requests in order, so the rows' buffer
-// can be filled again at once.
-void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const uint16_t> rowOf, bool clear);
+// Whether the server widens each run of columns from one pixel (RENDER's
+// scaling); else the distinct rows are sent as wide as the picture.
+bool X11FramesWiden(const X11Frames* frames);
+// Without shared memory: a buffer of `rows` rows of `columns` pixels to fill
+// with the picture's distinct rows (`columns` is w, or with X11FramesWiden the
+// number of runs of columns, one pixel each); null on failure.
+uint32_t* NextX11Rows(X11Frames* frames, int columns, int w, int rows, int& pitch);
+// Sends them, and has the server widen pixel k of each row to the columns of
+// runs[k] (where the rows are narrow) and draw output row y of the picture at
+// (x, y0 + y) from distinct row rowOf[y]; with `clear`, the rest of the window
+// is painted black first. The server draws the requests in order, so the
+// rows' buffer can be filled again at once.
+void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnRun> runs, std::span<const uint16_t> rowOf,
+                 bool clear);
 
 }  // namespace pc::sdl
