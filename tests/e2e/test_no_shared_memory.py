@@ -92,20 +92,25 @@ def shown_logo(server, folder, want):
 
 
 def test_every_pixel_is_the_shared_memory_ones(tmp_path):
-    """At a size where the picture's columns and rows both blend at their edges, the frame the server
-    widens and repeats (or only repeats, without RENDER) is the shared-memory frame, pixel for pixel."""
+    """The frame the server widens and repeats (or only repeats: without RENDER, or where the columns blend at
+    their edges) is the shared-memory frame, pixel for pixel: at 1280x960 the columns are 4 pixels wide and the
+    rows blend, at 1000x750 both blend."""
     folder = make_data_folder(tmp_path, config="OFF")
     want = expected_picture(folder, "kvx.scr", "kvx.clr")
     shots = {}
-    for setting, extra in [("shared memory", ()), ("no MIT-SHM", ("-extension", "MIT-SHM")),
-                           ("no MIT-SHM, no RENDER", ("-extension", "MIT-SHM", "-extension", "RENDER"))]:
-        server = XServer(1000, 760, window_manager=True, extra_args=extra)
-        try:
-            shots[setting] = shown_logo(server, folder, want)
-        finally:
-            server.close()
-    shared = shots.pop("shared memory")
-    assert shared.shape == (760, 1000, 3)
-    for setting, shot in shots.items():
+    for size in ((1280, 1024), (1000, 760)):
+        for setting, extra in [("shared memory", ()), ("no MIT-SHM", ("-extension", "MIT-SHM")),
+                               ("no MIT-SHM, no RENDER", ("-extension", "MIT-SHM", "-extension", "RENDER"))]:
+            if size == (1000, 760) and setting.endswith("no RENDER"):
+                continue  # the same wide rows as with RENDER there
+            server = XServer(*size, window_manager=True, extra_args=extra)
+            try:
+                shots[size, setting] = shown_logo(server, folder, want)
+            finally:
+                server.close()
+    for (size, setting), shot in shots.items():
+        shared = shots[size, "shared memory"]
+        assert shared.shape == (size[1], size[0], 3)
         differing = np.argwhere((shared != shot).any(axis=2))
-        assert len(differing) == 0, f"{setting}: {len(differing)} pixels differ, the first at (y, x) {tuple(differing[0])}"
+        assert len(differing) == 0, \
+            f"{size}, {setting}: {len(differing)} pixels differ, the first at (y, x) {tuple(differing[0])}"

@@ -15,7 +15,7 @@ struct CpuFrames {
   // row shows; where the server widens them, one pixel for each run of columns.
   bool rows = false;
   Scaler distinct;
-  std::vector<ColumnRun> runs;  // the picture's own
+  std::vector<ColumnStretch> stretches;  // of the picture's runs of columns
   std::vector<uint16_t> rowOf;
   int distinctFor = -1, distinctForH = -1;  // the picture size they were made for
 };
@@ -48,8 +48,8 @@ uint32_t* NextCpuBuffer(CpuFrames* frames, const Scaler& scaler, int w, int h, c
   frames->rows = true;
   if (frames->distinctFor != scaler.w || frames->distinctForH != scaler.h) {
     PrepareDistinctRows(scaler, frames->distinct, frames->rowOf);
-    frames->runs = scaler.columnRuns;
-    if (X11FramesWiden(frames->x11)) OneColumnPerRun(frames->distinct);
+    frames->stretches = StretchesOf(scaler.columnRuns);
+    if (X11FramesWiden(frames->x11) && ServerWidens(frames->stretches)) OneColumnPerRun(frames->distinct);
     frames->distinctFor = scaler.w;
     frames->distinctForH = scaler.h;
   }
@@ -63,7 +63,7 @@ void FillCpuPicture(CpuFrames* frames, Scaler& scaler, std::span<const uint8_t, 
 
 int ShowCpuBuffer(CpuFrames* frames, bool whole) {
   if (frames->rows) {
-    ShowX11Rows(frames->x11, frames->picture.x, frames->picture.y, frames->runs, frames->rowOf, whole);
+    ShowX11Rows(frames->x11, frames->picture.x, frames->picture.y, frames->stretches, frames->rowOf, whole);
     return -1;
   }
   if (frames->x11) return ShowX11Buffer(frames->x11, frames->picture.x, frames->picture.y, whole);

@@ -8,7 +8,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -179,23 +178,15 @@ bool MakeRows(X11Frames* frames, int columns, int w, int h) {
   return true;
 }
 
-// Widens the narrow rows into the rows' pixmap: each run of runs of one length
-// is one scaling by that length. The scale is a 16.16 fraction, so a stretch
-// is kept short enough that its rounding moves no sample by a quarter of an
-// output pixel.
-void WidenRows(X11Frames* frames, std::span<const ColumnRun> runs) {
-  for (size_t k = 0; k < runs.size();) {
-    const int length = runs[k].length;
-    const size_t most = std::max<size_t>(1, 16384 / (size_t(length) * size_t(length)));
-    size_t n = 1;
-    while (n < most && k + n < runs.size() && runs[k + n].length == length) ++n;
-    XTransform scale = {{{XDoubleToFixed(1.0 / length), 0, XDoubleToFixed(double(k))},
+// Widens the narrow rows into the rows' pixmap, one scaling for each stretch.
+void WidenRows(X11Frames* frames, std::span<const ColumnStretch> stretches) {
+  for (const ColumnStretch& stretch : stretches) {
+    XTransform scale = {{{StretchScale(stretch.length), 0, XDoubleToFixed(stretch.firstRun)},
                          {0, XDoubleToFixed(1), 0},
                          {0, 0, XDoubleToFixed(1)}}};
     XRenderSetPictureTransform(frames->display, frames->narrowPicture, &scale);
     XRenderComposite(frames->display, PictOpSrc, frames->narrowPicture, None, frames->rowsPicture, 0, 0, 0, 0,
-                     runs[k].start, 0, unsigned(n * length), unsigned(frames->rowsH));
-    k += n;
+                     stretch.start, 0, unsigned(stretch.runs) * stretch.length, unsigned(frames->rowsH));
   }
 }
 
@@ -330,8 +321,8 @@ uint32_t* NextX11Rows(X11Frames* frames, int columns, int w, int rows, int& pitc
   return reinterpret_cast<uint32_t*>(frames->rows->data);
 }
 
-void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnRun> runs, std::span<const uint16_t> rowOf,
-                 bool clear) {
+void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnStretch> stretches,
+                 std::span<const uint16_t> rowOf, bool clear) {
   if (clear) {
     XSetForeground(frames->display, frames->gc, 0);
     XFillRectangle(frames->display, frames->window, frames->gc, 0, 0, 65535, 65535);
@@ -340,7 +331,7 @@ void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnRun> ru
   const bool narrow = frames->narrowPixmap != 0;
   XPutImage(frames->display, narrow ? frames->narrowPixmap : frames->rowsPixmap, frames->gc, frames->rows, 0, 0, 0, 0,
             unsigned(frames->narrowW), unsigned(frames->rowsH));
-  if (narrow) WidenRows(frames, runs);
+  if (narrow) WidenRows(frames, stretches);
   // One copy for each run of output rows that are consecutive distinct rows.
   for (size_t y = 0; y < rowOf.size();) {
     size_t run = 1;

@@ -15,7 +15,7 @@
 #include <span>
 
 #include "pc/dac.h"
-#include "pc/scaler.h"
+#include "pc/column_stretches.h"
 
 namespace pc::sdl {
 
@@ -53,12 +53,12 @@ bool X11FramesWiden(const X11Frames* frames);
 // with the picture's distinct rows (`columns` is w, or with X11FramesWiden the
 // number of runs of columns, one pixel each); null on failure.
 uint32_t* NextX11Rows(X11Frames* frames, int columns, int w, int rows, int& pitch);
-// Sends them, and has the server widen pixel k of each row to the columns of
-// runs[k] (where the rows are narrow) and draw output row y of the picture at
+// Sends them, and has the server widen each stretch of their runs of columns
+// (where the rows are narrow) and draw output row y of the picture at
 // (x, y0 + y) from distinct row rowOf[y]; with `clear`, the rest of the window
 // is painted black first. The server draws the requests in order, so the
 // rows' buffer can be filled again at once.
-void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnRun> runs, std::span<const uint16_t> rowOf,
-                 bool clear);
+void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnStretch> stretches,
+                 std::span<const uint16_t> rowOf, bool clear);
 
 }  // namespace pc::sdl
