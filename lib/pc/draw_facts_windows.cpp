@@ -44,7 +44,10 @@ using DosFileName = wchar_t*(CDECL*)(const char*);
 
 DosFileName WineDosFileName() {
   HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-  return kernel32 ? reinterpret_cast<DosFileName>(GetProcAddress(kernel32, "wine_get_dos_file_name")) : nullptr;
+  if (!kernel32) return nullptr;
+  // Through the generic function pointer type: FARPROC's own signature says nothing of the call's.
+  return reinterpret_cast<DosFileName>(
+      reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "wine_get_dos_file_name")));
 }
 
 }  // namespace
