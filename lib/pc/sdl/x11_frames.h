@@ -2,10 +2,10 @@
 // buffers: the X server copies one frame while the next one is being filled,
 // instead of the drawing thread waiting for each copy. Where the server cannot
 // attach our memory (another machine, another IPC namespace, no MIT-SHM) each
-// distinct row of the picture goes through the connection once, one pixel for
-// each run of columns where the server can widen them (RENDER), and the server
-// repeats it: a 4K frame whole would be 33 MB on the socket, its distinct
-// pixels are 0.5 MB. Private to lib/pc/sdl.
+// distinct row of the picture goes through the connection once and the server
+// repeats it; where the caller narrowed the rows to one pixel for each run of
+// columns, the server widens them again (RENDER). A 4K frame whole would be
+// 33 MB on the socket, its distinct pixels are 0.5 MB. Private to lib/pc/sdl.
 #pragma once
 
 #include <SDL.h>
