@@ -43,7 +43,6 @@ struct X11Frames {
   int rowsW = 0, rowsH = 0;
   Pixmap narrowPixmap = 0;
   Picture narrowPicture = 0, rowsPicture = 0;
-  int narrowW = 0;
 };
 
 namespace {
@@ -142,13 +141,7 @@ void FreeRows(X11Frames* frames) {
   frames->rows = nullptr;
   frames->narrowPicture = frames->rowsPicture = 0;
   frames->narrowPixmap = frames->rowsPixmap = 0;
-  frames->rowsW = frames->rowsH = frames->narrowW = 0;
-}
-
-Picture NearestPicture(X11Frames* frames, Pixmap pixmap) {
-  Picture picture = XRenderCreatePicture(frames->display, pixmap, frames->format, 0, nullptr);
-  XRenderSetPictureFilter(frames->display, picture, FilterNearest, nullptr, 0);
-  return picture;
+  frames->rowsW = frames->rowsH = 0;
 }
 
 bool MakeRows(X11Frames* frames, int columns, int w, int h) {
@@ -169,12 +162,12 @@ bool MakeRows(X11Frames* frames, int columns, int w, int h) {
   if (columns != w) {
     frames->narrowPixmap =
         XCreatePixmap(frames->display, frames->window, unsigned(columns), unsigned(h), unsigned(frames->depth));
-    frames->narrowPicture = NearestPicture(frames, frames->narrowPixmap);
-    frames->rowsPicture = NearestPicture(frames, frames->rowsPixmap);
+    frames->narrowPicture = XRenderCreatePicture(frames->display, frames->narrowPixmap, frames->format, 0, nullptr);
+    XRenderSetPictureFilter(frames->display, frames->narrowPicture, FilterNearest, nullptr, 0);
+    frames->rowsPicture = XRenderCreatePicture(frames->display, frames->rowsPixmap, frames->format, 0, nullptr);
   }
   frames->rowsW = w;
   frames->rowsH = h;
-  frames->narrowW = columns;
   return true;
 }
 
@@ -311,7 +304,7 @@ int ShowX11Buffer(X11Frames* frames, int x, int y, bool clear) {
 bool X11FramesWiden(const X11Frames* frames) { return frames->format != nullptr; }
 
 uint32_t* NextX11Rows(X11Frames* frames, int columns, int w, int rows, int& pitch) {
-  if (columns != frames->narrowW || w != frames->rowsW || rows != frames->rowsH) {
+  if (!frames->rows || columns != frames->rows->width || w != frames->rowsW || rows != frames->rowsH) {
     FreeRows(frames);
     if (!MakeRows(frames, columns, w, rows)) return nullptr;
   }
@@ -330,7 +323,7 @@ void ShowX11Rows(X11Frames* frames, int x, int y0, std::span<const ColumnStretch
   const unsigned w = unsigned(frames->rowsW);
   const bool narrow = frames->narrowPixmap != 0;
   XPutImage(frames->display, narrow ? frames->narrowPixmap : frames->rowsPixmap, frames->gc, frames->rows, 0, 0, 0, 0,
-            unsigned(frames->narrowW), unsigned(frames->rowsH));
+            unsigned(frames->rows->width), unsigned(frames->rowsH));
   if (narrow) WidenRows(frames, stretches);
   // One copy for each run of output rows that are consecutive distinct rows.
   for (size_t y = 0; y < rowOf.size();) {
