@@ -18,6 +18,7 @@ struct WaylandPointer {
   zwp_pointer_constraints_v1* constraints = nullptr;
   zwp_relative_pointer_v1* relative = nullptr;
   zwp_locked_pointer_v1* lock = nullptr;
+  bool held = false;    // the window wants the pointer held
   bool locked = false;
   double dx = 0, dy = 0;  // motion not yet taken, fractions included
 };
@@ -57,6 +58,46 @@ const zwp_locked_pointer_v1_listener kLockListener = {OnLocked, OnUnlocked};
 
 void Dispatch(WaylandPointer* p) { wl_display_dispatch_queue_pending(p->own.display, p->own.queue); }
 
+void Lock(WaylandPointer* p) {
+  // Persistent: a compositor that lifts it (the focus went elsewhere) grants it again on its own terms.
+  p->lock = zwp_pointer_constraints_v1_lock_pointer(p->constraints, p->own.surface, p->pointer, nullptr,
+                                                     ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
+  zwp_locked_pointer_v1_add_listener(p->lock, &kLockListener, p);
+}
+
+void Unlock(WaylandPointer* p) {
+  if (p->lock) zwp_locked_pointer_v1_destroy(p->lock);
+  p->lock = nullptr;
+  p->locked = false;
+}
+
+void DropPointer(WaylandPointer* p) {
+  Unlock(p);
+  if (p->relative) zwp_relative_pointer_v1_destroy(p->relative);
+  if (p->pointer) wl_pointer_destroy(p->pointer);
+  p->relative = nullptr;
+  p->pointer = nullptr;
+}
+
+// A seat may have no pointer (a touch screen, no mouse plugged in yet), and asking it for one is a protocol
+// error that ends the connection: the pointer is made when the seat says it has one, and let go when it goes.
+void OnCapabilities(void* data, wl_seat*, uint32_t capabilities) {
+  auto* p = static_cast<WaylandPointer*>(data);
+  const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+  if (hasPointer && !p->pointer) {
+    p->pointer = wl_seat_get_pointer(p->seat);
+    p->relative = zwp_relative_pointer_manager_v1_get_relative_pointer(p->relativeManager, p->pointer);
+    zwp_relative_pointer_v1_add_listener(p->relative, &kRelativeListener, p);
+    if (p->held) Lock(p);
+  } else if (!hasPointer && p->pointer) {
+    DropPointer(p);
+  }
+}
+
+void OnSeatName(void*, wl_seat*, const char*) {}
+
+const wl_seat_listener kSeatListener = {OnCapabilities, OnSeatName};
+
 }  // namespace
 
 WaylandPointer* OpenWaylandPointer(SDL_Window* window) {
@@ -69,17 +110,14 @@ WaylandPointer* OpenWaylandPointer(SDL_Window* window) {
     CloseWaylandPointer(p);
     return nullptr;
   }
-  p->pointer = wl_seat_get_pointer(p->seat);
-  p->relative = zwp_relative_pointer_manager_v1_get_relative_pointer(p->relativeManager, p->pointer);
-  zwp_relative_pointer_v1_add_listener(p->relative, &kRelativeListener, p);
+  wl_seat_add_listener(p->seat, &kSeatListener, p);
+  wl_display_roundtrip_queue(p->own.display, p->own.queue);  // the seat's capabilities
   return p;
 }
 
 void CloseWaylandPointer(WaylandPointer* p) {
   if (!p) return;
-  if (p->lock) zwp_locked_pointer_v1_destroy(p->lock);
-  if (p->relative) zwp_relative_pointer_v1_destroy(p->relative);
-  if (p->pointer) wl_pointer_destroy(p->pointer);
+  DropPointer(p);
   if (p->constraints) zwp_pointer_constraints_v1_destroy(p->constraints);
   if (p->relativeManager) zwp_relative_pointer_manager_v1_destroy(p->relativeManager);
   if (p->seat) wl_seat_destroy(p->seat);
@@ -89,15 +127,11 @@ void CloseWaylandPointer(WaylandPointer* p) {
 
 void HoldWaylandPointer(WaylandPointer* p, bool hold) {
   Dispatch(p);
-  if (hold && !p->lock) {
-    // Persistent: a compositor that lifts it (the focus went elsewhere) grants it again on its own terms.
-    p->lock = zwp_pointer_constraints_v1_lock_pointer(p->constraints, p->own.surface, p->pointer, nullptr,
-                                                       ZWP_POINTER_CONSTRAINTS_V1_LIFETIME_PERSISTENT);
-    zwp_locked_pointer_v1_add_listener(p->lock, &kLockListener, p);
-  } else if (!hold && p->lock) {
-    zwp_locked_pointer_v1_destroy(p->lock);
-    p->lock = nullptr;
-    p->locked = false;
+  p->held = hold;
+  if (hold && !p->lock && p->pointer) {
+    Lock(p);
+  } else if (!hold) {
+    Unlock(p);
   }
   SDL_ShowCursor(hold ? SDL_DISABLE : SDL_ENABLE);
   p->dx = p->dy = 0;
