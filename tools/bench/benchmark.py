@@ -522,6 +522,22 @@ def fades_seen(seen):
             "shown_in": top - rise + 1, "shown_out": end - fall + 1}
 
 
+def logo_result(shown, channel, frame_log, stolen):
+    """logoshow's fades from what the watched pixel showed, [(seconds, 0xRRGGBB)], and what its frames cost from
+    its frame log."""
+    seen = [(t, value_level(channel_of(v, channel))) for t, v in shown]
+    # The program's first frame is black: what a compositor showed there before it (its desktop) is not the
+    # program's.
+    first_black = next((i for i, (_, level) in enumerate(seen) if level == 0), 0)
+    result = fades_seen(seen[first_black:])
+    stats = dict(line.split(" ", 1) for line in frame_log.read_text().splitlines())
+    frames = max(int(stats["frames"]), 1)
+    result.update(path=stats["path"], cpu_ms=float(stats["cpu_seconds"]) * 1000 / frames,
+                  wall_ms=float(stats["wall_seconds"]) * 1000 / frames, stolen=stolen,
+                  shown_by=stats.get("shown_by", stats["path"]), drawn=frames)
+    return result
+
+
 def start_burners():
     """Every core busy with other work: a busy loop a core, at normal priority."""
     return [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in os.sched_getaffinity(0)]
@@ -744,17 +760,7 @@ class Bench:
             self.memory.setdefault("logoshow", child.max_rss_mib())
         finally:
             client.close()
-        seen = [(t, value_level(channel_of(v, channel))) for t, v in watch.shown()]
-        # The program's first frame is black: what a compositor showed there before it (its desktop) is not the
-        # program's.
-        first_black = next((i for i, (_, level) in enumerate(seen) if level == 0), 0)
-        result = fades_seen(seen[first_black:])
-        stats = dict(line.split(" ", 1) for line in frame_log.read_text().splitlines())
-        frames = max(int(stats["frames"]), 1)
-        result.update(path=stats["path"], cpu_ms=float(stats["cpu_seconds"]) * 1000 / frames,
-                      wall_ms=float(stats["wall_seconds"]) * 1000 / frames, stolen=stolen,
-                      shown_by=stats.get("shown_by", stats["path"]), drawn=frames)
-        return result
+        return logo_result(watch.shown(), channel, frame_log, stolen)
 
     # logoshow on each kind of Linux desktop (tools/bench/desktop_bench.py).
     def desktops(self):
@@ -1108,9 +1114,10 @@ def main():
             print(f"| {label} | {path} | {cpu:.2f} ms | {wall:.2f} ms |")
     if bench.desktop_rows:
         print()
-        print("logoshow fullscreen on each kind of desktop (Weston 10 with pixman for XWayland and Wayland): CPU a "
-              "frame and its ratio to X11's shared-memory path at the same size, frames shown / dropped of each fade's "
-              "64 steps, the fades' times, how the frames reach the screen, the host's steal in the worst run")
+        print("logoshow fullscreen on each kind of desktop (Weston 10 with pixman for XWayland and Wayland; the sway "
+              "rows on sway 1.7's headless output at 144 Hz, pixman): CPU a frame and its ratio to X11's "
+              "shared-memory path at the same size, frames shown / dropped of each fade's 64 steps, the fades' times, "
+              "how the frames reach the screen, the host's steal in the worst run")
         print()
         print("| desktop | screen | machine | CPU a frame | ratio to X11 shm | fade-in frames | fade-out frames | "
               "fade-in | fade-out | shown by | host's steal | meets goal |")

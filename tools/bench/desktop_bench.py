@@ -1,7 +1,8 @@
 """logoshow's fades on each kind of Linux desktop: X11 with shared memory, X11 where the server cannot attach it (an
 Xvfb without MIT-SHM, and the program in an IPC namespace of its own), XWayland and native Wayland under Weston
-(tests/e2e/weston.py: its X11 backend in a private Xvfb, pixman). Fullscreen, so the picture lies where the outer
-Xvfb shows it; the screen is watched there by the X server's DAMAGE events, as for the other fade rows.
+(tests/e2e/weston.py: its X11 backend in a private Xvfb, pixman), and both again under sway (tests/e2e/sway.py: its
+headless backend, pixman). Fullscreen, so the picture lies where the outer Xvfb shows it; the screen is watched there
+by the X server's DAMAGE events, as for the other fade rows, and on sway's output by each frame it presented.
 
     rows, notes = desktop_rows(bench, bm)   # bench: benchmark.Bench; bm: the benchmark module, for its helpers
 """
@@ -11,14 +12,20 @@ import shutil
 import statistics
 import subprocess
 
+from sway import Sway, SwayUnavailable
 from weston import Weston, WestonUnavailable
 
 SIZES = [("1600×1200 fullscreen", (1600, 1200)), ("3840×2160 fullscreen", (3840, 2160))]
 CONDITIONS = ["quiet", "2 cores"]
-DESKTOPS = ["X11, shared memory", "X11, no MIT-SHM", "X11, own IPC namespace", "XWayland", "Wayland"]
+DESKTOPS = ["X11, shared memory", "X11, no MIT-SHM", "X11, own IPC namespace", "XWayland", "Wayland",
+            "XWayland, sway", "Wayland, sway"]
+# sway's headless output refreshes faster than the fades' 70 Hz, so that what it shows is bounded by the programs
+# and the compositor's drawing; a 60 Hz display cannot show more than 55 of a fade's 64 steps, whatever draws them.
+SWAY_REFRESH = 144
 REFERENCE = "X11, shared memory"
 # The goal of each desktop's CPU a frame against the X11 shared-memory path's at the same size.
-GOALS = {"X11, no MIT-SHM": 2.0, "X11, own IPC namespace": 2.0, "XWayland": 1.5, "Wayland": 1.5}
+GOALS = {"X11, no MIT-SHM": 2.0, "X11, own IPC namespace": 2.0, "XWayland": 1.5, "Wayland": 1.5,
+         "XWayland, sway": 1.5, "Wayland, sway": 1.5}
 LEAST_STEPS = 60  # of each fade's 64, at 4K on two cores
 
 
@@ -38,6 +45,8 @@ def desktop_run(bench, bm, desktop, screen, condition):
     pin = ["taskset", "-c", ",".join(map(str, sorted(os.sched_getaffinity(0))[:2]))] if condition == "2 cores" \
         else []
     prefix = list(pin)
+    if desktop.endswith(", sway"):
+        return sway_run(bench, bm, desktop, screen, pin, folder, px, py, channel)
     compositor = server = None
     try:
         if desktop in ("XWayland", "Wayland"):
@@ -59,6 +68,27 @@ def desktop_run(bench, bm, desktop, screen, condition):
         if server:
             server.close()
     return result
+
+
+def sway_run(bench, bm, desktop, screen, pin, folder, px, py, channel):
+    """logoshow fullscreen on sway's output, watched frame by frame at the presentation of each."""
+    with Sway(*screen, refresh=SWAY_REFRESH, command_prefix=pin, watcher=bench.bin / "screen_watch") as sway:
+        frame_log = sway.runtime_dir / "frames.txt"
+        env = dict(sway.env(native=desktop == "Wayland, sway"), QM_FRAME_LOG=str(frame_log), QM_FULLSCREEN="1",
+                   SDL_AUDIODRIVER="dummy")
+        watch = sway.watch(*bm.window_point(screen, px, py))
+        try:
+            times_before = bm.cpu_times()
+            command = sway.client_command(bm.harness.program_command("logoshow"))
+            child = bm.Child(pin + command, folder, bm.harness.program_env(env))
+            try:
+                child.wait()
+            finally:
+                child.kill()
+            stolen = bm.stolen_share(times_before, bm.cpu_times())
+        finally:
+            watch.close()
+        return bm.logo_result(watch.shown(), channel, frame_log, stolen)
 
 
 def run_again_once(bench, bm, desktop, screen, condition, notes):
@@ -89,8 +119,8 @@ def desktop_rows(bench, bm):
                 try:
                     results[(label, condition, desktop)] = [
                         run_again_once(bench, bm, desktop, screen, condition, notes) for _ in range(runs)]
-                except WestonUnavailable as reason:
-                    note = f"{desktop} was not measured: Weston cannot start here ({reason})"
+                except (WestonUnavailable, SwayUnavailable) as reason:
+                    note = f"{desktop} was not measured: its compositor cannot start here ({reason})"
                     if note not in notes:
                         notes.append(note)
                 except bm.MeasureError as error:
