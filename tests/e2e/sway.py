@@ -12,6 +12,7 @@ which captures one pixel of each frame the compositor presents, with the time of
 """
 
 import io
+import json
 import os
 import shutil
 import subprocess
@@ -61,6 +62,7 @@ class Sway:
         config.write_text(f"output HEADLESS-1 mode --custom {width}x{height}@{refresh}Hz\n"
                           "output HEADLESS-1 bg #000000 solid_color\n"
                           "default_border none\n"
+                          "seat * pointer_constraint enable\n"
                           f"exec sh -c '{let_in}echo \"$DISPLAY\" > {self.display_file}'\n")
         env = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.update(HOME=str(self.runtime_dir), XDG_RUNTIME_DIR=str(self.runtime_dir), WLR_BACKENDS="headless",
@@ -118,6 +120,24 @@ class Sway:
     def type(self, text):
         """Keys from a virtual keyboard, which the seat has only while wtype runs."""
         subprocess.run(["wtype", text], env=self.env(), check=True, capture_output=True, timeout=30)
+
+    def input_types(self):
+        """The kinds of device on sway's seat ("keyboard", "pointer"), from its IPC socket."""
+        sockets = list(self.runtime_dir.glob("sway-ipc.*.sock"))
+        if not sockets:
+            return set()
+        listing = subprocess.run(["swaymsg", "-s", str(sockets[0]), "-t", "get_inputs", "-r"], capture_output=True,
+                                 text=True, timeout=30)
+        if listing.returncode != 0:
+            return set()
+        return {device["type"] for device in json.loads(listing.stdout)}
+
+    def wait_inputs(self, *kinds):
+        deadline = time.monotonic() + START_TIMEOUT
+        while not set(kinds) <= self.input_types():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"sway's seat has no {', '.join(kinds)}")
+            time.sleep(0.05)
 
     def picture(self):
         """The 320x200 picture of a fullscreen program, sampled at the centre of each picture pixel from a shot of

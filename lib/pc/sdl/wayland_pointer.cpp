@@ -19,6 +19,7 @@ struct WaylandPointer {
   zwp_relative_pointer_v1* relative = nullptr;
   zwp_locked_pointer_v1* lock = nullptr;
   bool held = false;    // the window wants the pointer held
+  bool entered = false;  // the compositor's pointer is on our window
   bool locked = false;
   double dx = 0, dy = 0;  // motion not yet taken, fractions included
 };
@@ -77,7 +78,31 @@ void DropPointer(WaylandPointer* p) {
   if (p->pointer) wl_pointer_destroy(p->pointer);
   p->relative = nullptr;
   p->pointer = nullptr;
+  p->entered = false;
 }
+
+// The lock is asked for once the pointer is on the window: sway 1.7 grants a lock to the window with the keyboard
+// even while its pointer is elsewhere, and then moves that pointer no more, so it never comes onto the window and
+// no motion reaches us until a click.
+void OnEnter(void* data, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t, wl_fixed_t) {
+  auto* p = static_cast<WaylandPointer*>(data);
+  if (surface != p->own.surface) return;
+  p->entered = true;
+  if (p->held && !p->lock) Lock(p);
+}
+
+void OnLeave(void* data, wl_pointer*, uint32_t, wl_surface* surface) {
+  auto* p = static_cast<WaylandPointer*>(data);
+  if (surface == p->own.surface) p->entered = false;
+}
+
+void OnMotion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void OnButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void OnAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+
+// Bound at version 1 of the seat: only these events come.
+const wl_pointer_listener kPointerListener = {
+    .enter = OnEnter, .leave = OnLeave, .motion = OnMotion, .button = OnButton, .axis = OnAxis};
 
 // A seat may have no pointer (a touch screen, no mouse plugged in yet), and asking it for one is a protocol
 // error that ends the connection: the pointer is made when the seat says it has one, and let go when it goes.
@@ -86,9 +111,9 @@ void OnCapabilities(void* data, wl_seat*, uint32_t capabilities) {
   const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
   if (hasPointer && !p->pointer) {
     p->pointer = wl_seat_get_pointer(p->seat);
+    wl_pointer_add_listener(p->pointer, &kPointerListener, p);
     p->relative = zwp_relative_pointer_manager_v1_get_relative_pointer(p->relativeManager, p->pointer);
     zwp_relative_pointer_v1_add_listener(p->relative, &kRelativeListener, p);
-    if (p->held) Lock(p);
   } else if (!hasPointer && p->pointer) {
     DropPointer(p);
   }
@@ -128,7 +153,7 @@ void CloseWaylandPointer(WaylandPointer* p) {
 void HoldWaylandPointer(WaylandPointer* p, bool hold) {
   Dispatch(p);
   p->held = hold;
-  if (hold && !p->lock && p->pointer) {
+  if (hold && !p->lock && p->entered) {
     Lock(p);
   } else if (!hold) {
     Unlock(p);
