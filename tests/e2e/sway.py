@@ -84,14 +84,29 @@ class Sway:
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 raise SwayUnavailable(f"sway ended with {self.proc.returncode}: {self.last_words()}")
+            if "Failed to allocate buffer" in self.log_path.read_text(errors="replace"):
+                raise SwayUnavailable(f"sway cannot make its output's buffers in shared memory (/dev/shm): {self.last_words()}")
             sockets = [p.name for p in self.runtime_dir.glob("wayland-*") if not p.name.endswith(".lock")]
             if sockets and self.display_file.exists():
                 text = self.display_file.read_text().strip()
                 if text:
                     self.socket, self.x_display = sockets[0], text
+                    self._await_output()
                     return
             time.sleep(0.05)
         raise SwayUnavailable(f"sway did not start within {START_TIMEOUT} s: {self.last_words()}")
+
+    def _await_output(self):
+        """Until sway has drawn its output once. Where its user cannot make shared memory (a chroot whose /dev/shm
+        is not the system's, writable by root alone) it runs but draws nothing, and answers nobody."""
+        if not shutil.which("grim"):
+            raise SwayUnavailable("grim is not installed (scripts/install-deps --test installs it)")
+        try:
+            shot = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), capture_output=True, timeout=15)
+        except subprocess.TimeoutExpired:
+            shot = None
+        if shot is None or shot.returncode != 0 or not shot.stdout:
+            raise SwayUnavailable(f"sway draws nothing: {self.last_words()}")
 
     def last_words(self):
         lines = [line for line in self.log_path.read_text(errors="replace").splitlines() if line.strip()]
