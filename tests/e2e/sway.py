@@ -85,7 +85,8 @@ class Sway:
             if self.proc.poll() is not None:
                 raise SwayUnavailable(f"sway ended with {self.proc.returncode}: {self.last_words()}")
             if "Failed to allocate buffer" in self.log_path.read_text(errors="replace"):
-                raise SwayUnavailable(f"sway cannot make its output's buffers in shared memory (/dev/shm): {self.last_words()}")
+                raise SwayUnavailable("sway cannot make its output's buffers in shared memory (/dev/shm): "
+                                      f"{self.last_words()}")
             sockets = [p.name for p in self.runtime_dir.glob("wayland-*") if not p.name.endswith(".lock")]
             if sockets and self.display_file.exists():
                 text = self.display_file.read_text().strip()
