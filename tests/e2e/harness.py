@@ -94,6 +94,30 @@ def letterbox(width, height):
     return (width - w) // 2, (height - h) // 2, w, h
 
 
+def fullscreen_picture(screen):
+    """The 320x200 picture of a program fullscreen on an output (its shot, an RGB array), sampled at the centre of
+    each picture pixel."""
+    left, top, w, h = letterbox(screen.shape[1], screen.shape[0])
+    xs = (left + (np.arange(WIDTH) + 0.5) * w / WIDTH).astype(int)
+    ys = (top + (np.arange(HEIGHT) + 0.5) * h / HEIGHT).astype(int)
+    return screen[np.ix_(ys, xs)]
+
+
+def wait_for_picture(picture, predicate, proc, timeout, where):
+    """Shots (picture(): the picture, or None when a shot failed) until the picture satisfies the predicate; the
+    matching picture. A shot begun after the program ended is the last: on a loaded machine a shot can begin before
+    a short fade and end after the program's exit, and what the output shows then still counts."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ended = proc.poll() is not None
+        shown = picture()
+        if shown is not None and predicate(shown):
+            return shown
+        if ended:
+            break
+    raise AssertionError(f"the expected picture was not shown on {where}")
+
+
 def brightest_pixel(picture, where=None):
     """(px, py) of the picture's brightest pixel (the sum of its components), among those `where` allows."""
     brightness = picture.astype(np.int64).sum(axis=2)

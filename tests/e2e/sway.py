@@ -24,7 +24,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from harness import HEIGHT, WIDTH, letterbox
+from harness import fullscreen_picture, wait_for_picture
 
 START_TIMEOUT = 30
 
@@ -47,7 +47,6 @@ class Sway:
         if not shutil.which("sway"):
             raise SwayUnavailable("sway is not installed (scripts/install-deps --test installs it)")
         self.watcher = watcher
-        self.width, self.height = width, height
         self.runtime_dir = Path(tempfile.mkdtemp(prefix="qm-sway-"))
         user = self.user = _as_nobody()
         if user:
@@ -161,24 +160,11 @@ class Sway:
         shot = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), capture_output=True, timeout=30)
         if shot.returncode != 0 or not shot.stdout:
             return None
-        screen = np.asarray(Image.open(io.BytesIO(shot.stdout)).convert("RGB"))
-        left, top, w, h = letterbox(self.width, self.height)
-        xs = (left + (np.arange(WIDTH) + 0.5) * w / WIDTH).astype(int)
-        ys = (top + (np.arange(HEIGHT) + 0.5) * h / HEIGHT).astype(int)
-        return screen[np.ix_(ys, xs)]
+        return fullscreen_picture(np.asarray(Image.open(io.BytesIO(shot.stdout)).convert("RGB")))
 
     def wait_picture(self, predicate, proc, timeout=30):
-        """Shots until the fullscreen picture satisfies the predicate; the matching picture. A shot begun after the
-        program ended is the last."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ended = proc.poll() is not None
-            shown = self.picture()
-            if shown is not None and predicate(shown):
-                return shown
-            if ended:
-                break
-        raise AssertionError("the expected picture was not shown on sway's output")
+        """Shots until the fullscreen picture satisfies the predicate; the matching picture."""
+        return wait_for_picture(self.picture, predicate, proc, timeout, "sway's output")
 
     def close(self):
         if self.proc.poll() is None:

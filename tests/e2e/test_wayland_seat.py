@@ -44,59 +44,56 @@ class Mouse:
         self.proc.wait(timeout=30)
 
 
-def start_menu(sway, folder):
-    env = dict(sway.env(native=True), SDL_AUDIODRIVER="dummy", QM_FULLSCREEN="1")
-    return subprocess.Popen([str(BIN / "soundsetup")], cwd=folder, env=program_env(env), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-
-def menu_at_start(folder):
-    """The menu's picture, and where it is to be compared while its pointer is at its start, (10, 10)."""
-    menu = expected_picture(folder, "_0000.dat", "_0002.dat")
-    away = np.ones((HEIGHT, WIDTH), dtype=bool)
-    away[10:10 + SPRITE[1], 10:10 + SPRITE[0]] = False
-    return menu, away
-
-
-def keyboard_on(sway):
-    """A virtual keyboard on the seat while it runs. It is there before the program starts: SDL 2.26 crashes on a
-    keyboard that comes to its window before the keyboard's keymap does, as a virtual keyboard's can."""
-    keyboard = subprocess.Popen(["wtype", "-s", "600000"], env=sway.env())
-    sway.wait_inputs("keyboard")
-    return keyboard
-
-
-def test_the_menu_shows_and_takes_its_keys_on_a_seat_without_a_pointer(tmp_path):
-    """A client that asks a seat without a pointer for one ends its own connection (a protocol error): the window
-    would stay black, and its keys would never arrive."""
-    folder = make_data_folder(tmp_path)
-    menu, away = menu_at_start(folder)
+@pytest.fixture
+def seat():
+    """sway with a virtual keyboard on its seat and nothing else. The keyboard is there before the program starts:
+    SDL 2.26 crashes on a keyboard that comes to its window before the keyboard's keymap does, as a virtual
+    keyboard's can."""
     sway = sway_or_skip(*SIZE, refresh=60)
     keyboard = None
     try:
-        keyboard = keyboard_on(sway)
-        assert "pointer" not in sway.input_types()
-        proc = start_menu(sway, folder)
-        try:
-            sway.wait_picture(lambda p: (p[away] == menu[away]).all(), proc)
-            sway.type("3")
-            out, err = proc.communicate(timeout=EXIT_TIMEOUT)
-        finally:
-            proc.kill()
+        keyboard = subprocess.Popen(["wtype", "-s", "600000"], env=sway.env())
+        sway.wait_inputs("keyboard")
+        yield sway
     finally:
         if keyboard:
             keyboard.kill()
             keyboard.wait()
         sway.close()
-    assert (proc.returncode, out) == (0, CHOSEN_FAREWELL), err
+
+
+def run_menu(sway, folder, act):
+    """soundsetup fullscreen on sway: once its menu is shown with the pointer at its start, (10, 10), act(); then
+    its end: (exit code, standard output, standard error)."""
+    menu = expected_picture(folder, "_0000.dat", "_0002.dat")
+    away = np.ones((HEIGHT, WIDTH), dtype=bool)
+    away[10:10 + SPRITE[1], 10:10 + SPRITE[0]] = False
+    env = dict(sway.env(native=True), SDL_AUDIODRIVER="dummy", QM_FULLSCREEN="1")
+    proc = subprocess.Popen([str(BIN / "soundsetup")], cwd=folder, env=program_env(env), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        sway.wait_picture(lambda p: (p[away] == menu[away]).all(), proc)
+        act(proc)
+        out, err = proc.communicate(timeout=EXIT_TIMEOUT)
+    finally:
+        proc.kill()
+    return proc.returncode, out, err
+
+
+def test_the_menu_shows_and_takes_its_keys_on_a_seat_without_a_pointer(seat, tmp_path):
+    """A client that asks a seat without a pointer for one ends its own connection (a protocol error): the window
+    would stay black, and its keys would never arrive."""
+    folder = make_data_folder(tmp_path)
+    assert "pointer" not in seat.input_types()
+    code, out, err = run_menu(seat, folder, lambda proc: seat.type("3"))
+    assert (code, out) == (0, CHOSEN_FAREWELL), err
     assert (folder / "QM.CFG").read_bytes() == b"SPEAKER"
 
 
-def test_the_lock_comes_without_a_click_and_the_first_click_chooses(tmp_path, virtual_pointer):
+def test_the_lock_comes_without_a_click_and_the_first_click_chooses(seat, tmp_path, virtual_pointer):
     """sway grants the lock as soon as the window with the keyboard asks for it, with no click to activate it: the
     first click is a choice in the menu."""
     folder = make_data_folder(tmp_path)
-    menu, away = menu_at_start(folder)
     tip = colour_of(folder, "_0002.dat", (folder / "_0004.dat").read_bytes()[0])
     scale = (SIZE[0] // WIDTH, SIZE[1] // HEIGHT)
 
@@ -106,44 +103,33 @@ def test_the_lock_comes_without_a_click_and_the_first_click_chooses(tmp_path, vi
             return None
         return int(xs[ys == ys.min()].min()), int(ys.min())
 
-    sway = sway_or_skip(*SIZE, refresh=60)
-    keyboard = mouse = None
+    def point_and_click(proc):
+        # One mickey at a time until the menu's pointer moves: the first motion may only bring the compositor's
+        # pointer onto the window.
+        deadline = time.monotonic() + 30
+        while True:
+            mouse.send(f"move {scale[0]} {scale[1]}")
+            x, y = position(seat.picture())
+            if (x, y) != (10, 10) or time.monotonic() > deadline:
+                break
+        assert (x, y) != (10, 10), "the menu's pointer never moved"
+        # A shot can be older than the last motion: where it settles, once no more motion comes.
+        while True:
+            time.sleep(0.3)
+            settled = position(seat.picture())
+            if settled == (x, y):
+                break
+            x, y = settled
+        mouse.send(f"move {(140 - x) * scale[0]} {(115 - y) * scale[1]}")  # PC SPEAKER
+        seat.wait_picture(lambda p: position(p) == (140, 115), proc)
+        mouse.send("press")
+        mouse.send("release")
+
+    mouse = Mouse(virtual_pointer, seat)
     try:
-        keyboard = keyboard_on(sway)
-        mouse = Mouse(virtual_pointer, sway)
-        sway.wait_inputs("keyboard", "pointer")
-        proc = start_menu(sway, folder)
-        try:
-            sway.wait_picture(lambda p: (p[away] == menu[away]).all(), proc)
-            # One mickey at a time until the menu's pointer moves: the first motion may only bring the compositor's
-            # pointer onto the window.
-            deadline = time.monotonic() + 30
-            while True:
-                mouse.send(f"move {scale[0]} {scale[1]}")
-                x, y = position(sway.picture())
-                if (x, y) != (10, 10) or time.monotonic() > deadline:
-                    break
-            assert (x, y) != (10, 10), "the menu's pointer never moved"
-            # A shot can be older than the last motion: where it settles, once no more motion comes.
-            while True:
-                time.sleep(0.3)
-                settled = position(sway.picture())
-                if settled == (x, y):
-                    break
-                x, y = settled
-            mouse.send(f"move {(140 - x) * scale[0]} {(115 - y) * scale[1]}")  # PC SPEAKER
-            sway.wait_picture(lambda p: position(p) == (140, 115), proc)
-            mouse.send("press")
-            mouse.send("release")
-            out, err = proc.communicate(timeout=EXIT_TIMEOUT)
-        finally:
-            proc.kill()
+        seat.wait_inputs("keyboard", "pointer")
+        code, out, err = run_menu(seat, folder, point_and_click)
     finally:
-        if mouse:
-            mouse.close()
-        if keyboard:
-            keyboard.kill()
-            keyboard.wait()
-        sway.close()
-    assert (proc.returncode, out) == (0, CHOSEN_FAREWELL), err
+        mouse.close()
+    assert (code, out) == (0, CHOSEN_FAREWELL), err
     assert (folder / "QM.CFG").read_bytes() == b"SPEAKER"

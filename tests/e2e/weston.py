@@ -17,7 +17,8 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from harness import HEIGHT, WIDTH, XServer, letterbox, watch_picture_pixel
+from harness import HEIGHT, WIDTH, XServer, fullscreen_picture, letterbox, wait_for_picture, \
+    watch_picture_pixel
 
 START_TIMEOUT = 30
 # Weston draws its cursor into the output (SDL hides it only where a program holds the pointer): parked at the
@@ -154,26 +155,11 @@ class Weston:
     def picture(self):
         """The 320x200 picture of a fullscreen program, sampled at the centre of each picture pixel."""
         screen = self.screen()
-        if screen is None:
-            return None
-        left, top, w, h = letterbox(self.width, self.height)
-        xs = (left + (np.arange(WIDTH) + 0.5) * w / WIDTH).astype(int)
-        ys = (top + (np.arange(HEIGHT) + 0.5) * h / HEIGHT).astype(int)
-        return screen[np.ix_(ys, xs)]
+        return None if screen is None else fullscreen_picture(screen)
 
     def wait_picture(self, predicate, proc, timeout=30):
-        """Shots until the fullscreen picture satisfies the predicate; the matching picture. A shot begun after
-        the program ended is the last: on a loaded machine a shot can begin before a short fade and end after
-        the program's exit, and what the output shows then still counts."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            ended = proc.poll() is not None
-            shown = self.picture()
-            if shown is not None and predicate(shown):
-                return shown
-            if ended:
-                break
-        raise AssertionError("the expected picture was not shown on Weston's output")
+        """Shots until the fullscreen picture satisfies the predicate; the matching picture."""
+        return wait_for_picture(self.picture, predicate, proc, timeout, "Weston's output")
 
     def close(self):
         if self.proc.poll() is None:
