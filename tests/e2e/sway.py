@@ -33,6 +33,10 @@ class SwayUnavailable(Exception):
     pass
 
 
+class WatchFailed(Exception):
+    """screen_watch did not come up on a sway that had started: a failed measurement, not a missing compositor."""
+
+
 def _as_nobody():
     """sway refuses to run as root: there it runs as nobody, and the programs, as root, still reach its socket."""
     if os.geteuid() != 0:
@@ -196,9 +200,11 @@ class ScreenWatch:
             if self.out.readline().strip() == "watching":
                 return
             if self.proc.poll() is not None:
-                raise SwayUnavailable(f"screen_watch ended: {self.proc.stderr.read().strip()}")
+                raise WatchFailed(f"screen_watch ended: {self.proc.stderr.read().strip()}")
             time.sleep(0.02)
-        raise SwayUnavailable("screen_watch did not start")
+        self.proc.kill()
+        self.proc.wait()
+        raise WatchFailed(f"screen_watch did not start within {START_TIMEOUT} s")
 
     def close(self):
         if self.proc.poll() is None:

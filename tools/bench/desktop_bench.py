@@ -12,7 +12,7 @@ import shutil
 import statistics
 import subprocess
 
-from sway import Sway, SwayUnavailable
+from sway import Sway, SwayUnavailable, WatchFailed
 from weston import Weston, WestonUnavailable
 
 SIZES = [("1600×1200 fullscreen", (1600, 1200)), ("3840×2160 fullscreen", (3840, 2160))]
@@ -76,7 +76,10 @@ def sway_run(bench, bm, desktop, screen, pin, folder, px, py, channel):
         frame_log = sway.runtime_dir / "frames.txt"
         env = dict(sway.env(native=desktop == "Wayland, sway"), QM_FRAME_LOG=str(frame_log), QM_FULLSCREEN="1",
                    SDL_AUDIODRIVER="dummy")
-        watch = sway.watch(*bm.window_point(screen, px, py))
+        try:
+            watch = sway.watch(*bm.window_point(screen, px, py))
+        except WatchFailed as error:
+            raise bm.MeasureError(str(error)) from error
         try:
             times_before = bm.cpu_times()
             command = sway.client_command(bm.harness.program_command("logoshow"))
