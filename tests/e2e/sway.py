@@ -15,6 +15,7 @@ import io
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -73,7 +74,8 @@ class Sway:
         self.log_path = self.runtime_dir / "sway.log"
         with open(self.log_path, "wb") as log:
             self.proc = subprocess.Popen([*command_prefix, *user, "sway", "-c", str(config)], env=env,
-                                         stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+                                         stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                         start_new_session=True)
         self.socket = None
         self.x_display = None
         try:
@@ -178,6 +180,12 @@ class Sway:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+        # What sway forked and left waiting goes with it: where it could not draw, XWayland never said it was ready,
+        # and both XWayland and the sway child that waits for it outlived sway.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def __enter__(self):
