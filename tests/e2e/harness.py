@@ -94,6 +94,17 @@ def letterbox(width, height):
     return (width - w) // 2, (height - h) // 2, w, h
 
 
+def end_process(proc, timeout=10):
+    """A helper server ended: asked first, killed if it has not gone within the timeout."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
 def fullscreen_picture(screen):
     """The 320x200 picture of a program fullscreen on an output (its shot, an RGB array), sampled at the centre of
     each picture pixel."""

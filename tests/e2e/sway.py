@@ -25,7 +25,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from harness import fullscreen_picture, wait_for_picture
+from harness import end_process, fullscreen_picture, wait_for_picture
 
 START_TIMEOUT = 30
 
@@ -107,11 +107,7 @@ class Sway:
         is not the system's, writable by root alone) it runs but draws nothing, and answers nobody."""
         if not shutil.which("grim"):
             raise SwayUnavailable("grim is not installed (scripts/install-deps --test installs it)")
-        try:
-            shot = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), capture_output=True, timeout=15)
-        except subprocess.TimeoutExpired:
-            shot = None
-        if shot is None or shot.returncode != 0 or not shot.stdout:
+        if self.shot(timeout=15) is None:
             raise SwayUnavailable(f"sway draws nothing: {self.last_words()}")
 
     def last_words(self):
@@ -160,26 +156,28 @@ class Sway:
                 raise AssertionError(f"sway's seat has no {', '.join(kinds)}")
             time.sleep(0.05)
 
-    def picture(self):
-        """The 320x200 picture of a fullscreen program, sampled at the centre of each picture pixel from a shot of
-        the output; None when the shot failed."""
-        shot = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), capture_output=True, timeout=30)
+    def shot(self, timeout=30):
+        """The output as an RGB array, from grim; None when the shot failed or did not come in time."""
+        try:
+            shot = subprocess.run(["grim", "-t", "ppm", "-"], env=self.env(), capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
         if shot.returncode != 0 or not shot.stdout:
             return None
-        return fullscreen_picture(np.asarray(Image.open(io.BytesIO(shot.stdout)).convert("RGB")))
+        return np.asarray(Image.open(io.BytesIO(shot.stdout)).convert("RGB"))
+
+    def picture(self):
+        """The 320x200 picture of a fullscreen program, sampled at the centre of each picture pixel; None when the
+        shot failed."""
+        screen = self.shot()
+        return None if screen is None else fullscreen_picture(screen)
 
     def wait_picture(self, predicate, proc, timeout=30):
         """Shots until the fullscreen picture satisfies the predicate; the matching picture."""
         return wait_for_picture(self.picture, predicate, proc, timeout, "sway's output")
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         # What sway forked and left waiting goes with it: where it could not draw, XWayland never said it was ready,
         # and both XWayland and the sway child that waits for it outlived sway.
         try:

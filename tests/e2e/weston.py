@@ -17,7 +17,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from harness import HEIGHT, WIDTH, XServer, fullscreen_picture, letterbox, wait_for_picture, \
+from harness import HEIGHT, WIDTH, XServer, end_process, fullscreen_picture, letterbox, wait_for_picture, \
     watch_picture_pixel
 
 START_TIMEOUT = 30
@@ -162,13 +162,7 @@ class Weston:
         return wait_for_picture(self.picture, predicate, proc, timeout, "Weston's output")
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc)
         self.outer.close()
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 

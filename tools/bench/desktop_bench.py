@@ -23,9 +23,9 @@ DESKTOPS = ["X11, shared memory", "X11, no MIT-SHM", "X11, own IPC namespace", "
 # and the compositor's drawing; a 60 Hz display cannot show more than 55 of a fade's 64 steps, whatever draws them.
 SWAY_REFRESH = 144
 REFERENCE = "X11, shared memory"
-# The goal of each desktop's CPU a frame against the X11 shared-memory path's at the same size.
-GOALS = {"X11, no MIT-SHM": 2.0, "X11, own IPC namespace": 2.0, "XWayland": 1.5, "Wayland": 1.5,
-         "XWayland, sway": 1.5, "Wayland, sway": 1.5}
+# The goal of each desktop's CPU a frame against the X11 shared-memory path's at the same size; under sway the same
+# as under Weston.
+GOALS = {"X11, no MIT-SHM": 2.0, "X11, own IPC namespace": 2.0, "XWayland": 1.5, "Wayland": 1.5}
 LEAST_STEPS = 60  # of each fade's 64, at 4K on two cores
 
 
@@ -135,7 +135,7 @@ def desktop_rows(bench, bm):
         ratio = cpu / statistics.median(r["cpu_ms"] for r in reference) if reference else float("nan")
         shown_in = min(r["shown_in"] for r in runs_seen)
         shown_out = min(r["shown_out"] for r in runs_seen)
-        goal = GOALS.get(desktop)
+        goal = GOALS.get(desktop.removesuffix(", sway"))
         meets = ratio <= goal if goal else True
         if label.startswith("3840") and condition == "2 cores":
             meets = meets and min(shown_in, shown_out) >= LEAST_STEPS
