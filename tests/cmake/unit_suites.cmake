@@ -1,6 +1,9 @@
 # Run after unit_tests is linked: asks the binary for its test suites and
 # writes one ctest entry a suite, so that ctest shows (and runs in parallel)
-# each suite on its own while a suite's cases still share one process.
+# each suite on its own while a suite's cases still share one process. A case's
+# every line is kept: ctest shows them only for a suite that failed, and there
+# they tell which case was running and whether the cases had all passed before
+# a process ended badly (under Wine, once, with nothing printed at all).
 #   -D TEST_EXECUTABLE=...  the unit test binary
 #   -D EMULATOR=...         what runs it where it cannot run itself (may be empty)
 #   -D OUTPUT=...           the ctest script to write
@@ -20,7 +23,7 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND script
-           "add_test([=[unit.${suite}]=] ${EMULATOR} [==[${TEST_EXECUTABLE}]==] --gtest_brief=1 [=[--gtest_filter=${suite}.*]=])\n"
+           "add_test([=[unit.${suite}]=] ${EMULATOR} [==[${TEST_EXECUTABLE}]==] [=[--gtest_filter=${suite}.*]=])\n"
            "set_tests_properties([=[unit.${suite}]=] PROPERTIES LABELS ${LABEL} TIMEOUT ${TIMEOUT})\n")
     math(EXPR count "${count} + 1")
   endif()
