@@ -24,7 +24,8 @@ foreach(line IN LISTS lines)
     set(suite "${CMAKE_MATCH_1}")
     string(APPEND script
            "add_test([=[unit.${suite}]=] ${EMULATOR} [==[${TEST_EXECUTABLE}]==] [=[--gtest_filter=${suite}.*]=])\n"
-           "set_tests_properties([=[unit.${suite}]=] PROPERTIES LABELS ${LABEL} TIMEOUT ${TIMEOUT})\n")
+           "set_tests_properties([=[unit.${suite}]=] PROPERTIES LABELS ${LABEL} TIMEOUT ${TIMEOUT} "
+           "ENVIRONMENT QM_WINE_DEBUG=-all,err+all)\n")
     math(EXPR count "${count} + 1")
   endif()
 endforeach()
