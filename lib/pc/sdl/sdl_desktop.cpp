@@ -14,7 +14,7 @@
 #endif
 #include "pc/sdl/sdl_machine.h"
 #include "pc/sdl/window_identity.h"
-#include "pc/sdl/x11_lost_display.h"
+#include "pc/sdl/lost_display.h"
 #include "pc/stop.h"
 
 namespace pc::sdl {

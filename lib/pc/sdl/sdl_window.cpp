@@ -16,6 +16,7 @@
 #include "pc/sdl/wayland_pointer.h"
 #include "pc/sdl/window_identity.h"
 #include "pc/sdl/display_wait.h"
+#include "pc/sdl/lost_display.h"
 #include "pc/sdl/sleep_until.h"
 
 namespace pc::sdl {
@@ -185,6 +186,7 @@ void SdlMachine::WaitForWork() {
 void SdlMachine::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
+      EndIfWaylandDisplayLost(win_.window);
       RequestQuit();
       break;
     case SDL_WINDOWEVENT:

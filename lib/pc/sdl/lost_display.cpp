@@ -1,10 +1,13 @@
-#include "pc/sdl/x11_lost_display.h"
+#include "pc/sdl/lost_display.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/machine.h"
 #include "pc/stop.h"
@@ -49,6 +52,19 @@ int OnXError(Display* display, XErrorEvent* error) {
 void InstallLostDisplayHandler() {
   XSetIOErrorHandler(OnConnectionLost);
   XSetErrorHandler(OnXError);
+}
+
+void EndIfWaylandDisplayLost(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return;
+  if (wl_display_get_error(info.info.wl.display) == 0) return;
+  // The name SDL connected by: libwayland's own default where none is set.
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  char line[512];
+  std::snprintf(line, sizeof line, "%s: lost the connection to the display %s\n", machine.displayLoss.program,
+                name && *name ? name : "wayland-0");
+  EndLost(line);
 }
 
 }  // namespace pc::sdl
