@@ -3,7 +3,7 @@
 # each suite on its own while a suite's cases still share one process. A case's
 # every line is kept: ctest shows them only for a suite that failed, and there
 # they tell which case was running and whether the cases had all passed before
-# a process ended badly (under Wine, once, with nothing printed at all).
+# a process ended badly.
 #   -D TEST_EXECUTABLE=...  the unit test binary
 #   -D EMULATOR=...         what runs it where it cannot run itself (may be empty)
 #   -D OUTPUT=...           the ctest script to write
