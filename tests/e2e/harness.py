@@ -538,33 +538,43 @@ MAX_SKIP_SECONDS = 0.5
 SKIP_CONFIRM = 400  # samples that must follow a skip exactly, so that a wrong sample is no skip
 
 
-def skips_in(samples, want, rate):
+def skips_in(samples, want, rate, why=None):
     """The skips (index in `samples`, samples of `want` left out) that make `samples` exactly `want` with
     parts left out, each skip forward and shorter than MAX_SKIP_SECONDS; None when no such skips make it
-    (a wrong sample, music that goes back, more than MAX_SKIPS skips)."""
+    (a wrong sample, music that goes back, more than MAX_SKIPS skips), with the reason appended to `why`."""
     samples, want = np.asarray(samples), np.asarray(want)
     at, there, skips = 0, 0, []
+
+    def fail(reason):
+        if why is not None:
+            why.append(f"{reason} (after skips {skips})")
+
     while True:
         length = min(len(samples) - at, len(want) - there)
         differ = np.flatnonzero(samples[at:at + length] != want[there:there + length])
         if not len(differ):
-            return skips if length == len(samples) - at else None
+            if length == len(samples) - at:
+                return skips
+            return fail(f"the render ends {len(samples) - at - length} samples before the recording")
         at, there = at + int(differ[0]), there + int(differ[0])
         if len(skips) == MAX_SKIPS:
-            return None
+            return fail(f"more than {MAX_SKIPS} skips: the next at sample {at}")
         piece = samples[at:at + SKIP_CONFIRM]
         reach = want[there + 1:there + 1 + int(MAX_SKIP_SECONDS * rate)]
         found = next((int(s) + 1 for s in np.flatnonzero(reach == piece[0])
                       if np.array_equal(want[there + 1 + s:there + 1 + s + len(piece)], piece)), None)
         if found is None:
-            return None
+            return fail(f"sample {at} ({at / rate:.3f} s) is {int(samples[at])} where the render has "
+                        f"{int(want[there])}, and the next {len(piece)} are nowhere in the render's next "
+                        f"{MAX_SKIP_SECONDS} s")
         skips.append((at, found))
         there += found
 
 
 def assert_played_as_rendered(samples, want, rate, what):
     """`samples` is the render `want`, exactly, but for the skips a stalled output makes."""
-    skips = skips_in(samples, want, rate)
-    assert skips is not None, f"{what}, exactly (but for an output's stalls skipped)"
+    why = []
+    skips = skips_in(samples, want, rate, why)
+    assert skips is not None, f"{what}, exactly (but for an output's stalls skipped): {why[0]}"
     if skips:
         print(f"{what}: skipped after stalls: " + ", ".join(f"{n} at {at / rate:.3f} s" for at, n in skips))
