@@ -2,14 +2,12 @@
 failing in turn. Nothing of ours needs OpenGL's hundreds of megabytes, and an allocation that fails ends the
 program with 203 and a line, never with a crash."""
 
-import os
 import signal
 import subprocess
-import time
 
 import pytest
 
-from harness import BIN, ROOT, XServer, make_data_folder
+from harness import BIN, BUILD, ROOT, XServer, make_data_folder
 
 PROGRAMS = ["logoshow", "titleshow", "soundsetup"]
 # A run that has not ended by then is sent SIGTERM: soundsetup waits for a choice, titleshow plays 11 s.
@@ -17,7 +15,10 @@ RUN_SECONDS = 6
 
 
 def skip_under_sanitizers():
-    if "sanitize" in str(BIN) or "tsan" in str(BIN):
+    """A sanitizer build is known by its own settings, whatever its folder is called."""
+    cache = BUILD / "CMakeCache.txt"
+    settings = cache.read_text().splitlines() if cache.exists() else []
+    if any(line in settings for line in ("QM_SANITIZE:BOOL=ON", "QM_TSAN:BOOL=ON")):
         pytest.skip("a sanitizer's own allocator and shadow memory stand where the limits would")
 
 
