@@ -40,6 +40,11 @@ SMALL_DESKTOP = (400, 300)
 REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
 CHOSEN_FAREWELL = b"Have a nice QUELMARDA!\r\n\r\n"
 CANCELLED_FAREWELL = b"No changes done!\r\nHave a nice QUELMARDA\r\n\r\n"
+# The exit code of a break, a closed window and a lost display.
+BREAK = 255
+# The menu's pointer at the menu's start: its tip, and the box of its sprite from there.
+POINTER_START = (10, 10)
+POINTER_BOX = (17, 12)
 
 
 def program_command(name):
@@ -92,6 +97,14 @@ def letterbox(width, height):
     else:
         h = w * 3 // 4
     return (width - w) // 2, (height - h) // 2, w, h
+
+
+def away_from_pointer_at_start():
+    """The picture's pixels outside the pointer sprite's box at the menu's start, as a mask."""
+    away = np.ones((HEIGHT, WIDTH), dtype=bool)
+    (x, y), (w, h) = POINTER_START, POINTER_BOX
+    away[y:y + h, x:x + w] = False
+    return away
 
 
 def end_process(proc, timeout=10):
@@ -548,6 +561,7 @@ def skips_in(samples, want, rate, why=None):
     def fail(reason):
         if why is not None:
             why.append(f"{reason} (after skips {skips})")
+        return None
 
     while True:
         length = min(len(samples) - at, len(want) - there)

@@ -138,14 +138,18 @@ class Sway:
         """Keys from a virtual keyboard, which the seat has only while wtype runs."""
         subprocess.run(["wtype", text], env=self.env(), check=True, capture_output=True, timeout=30)
 
-    def input_types(self):
-        """The kinds of device on sway's seat ("keyboard", "pointer"), from its IPC socket."""
+    def message(self, *args, check=True):
+        """swaymsg with these arguments on sway's IPC socket, once sway has made it; its run (text), or None before."""
         sockets = list(self.runtime_dir.glob("sway-ipc.*.sock"))
         if not sockets:
-            return set()
-        listing = subprocess.run(["swaymsg", "-s", str(sockets[0]), "-t", "get_inputs", "-r"], capture_output=True,
-                                 text=True, timeout=30)
-        if listing.returncode != 0:
+            return None
+        return subprocess.run(["swaymsg", "-s", str(sockets[0]), *args], capture_output=True, text=True, timeout=30,
+                              check=check)
+
+    def input_types(self):
+        """The kinds of device on sway's seat ("keyboard", "pointer"), from its IPC socket."""
+        listing = self.message("-t", "get_inputs", "-r", check=False)
+        if listing is None or listing.returncode != 0:
             return set()
         return {device["type"] for device in json.loads(listing.stdout)}
 

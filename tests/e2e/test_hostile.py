@@ -13,11 +13,9 @@ import sys
 import numpy as np
 import pytest
 
-from harness import (BIN, BUILD, CHOSEN_FAREWELL, REPORT, Program, XServer, expected_picture, make_data_folder,
+from harness import (BIN, BREAK, BUILD, CHOSEN_FAREWELL, REPORT, Program, XServer, expected_picture, make_data_folder,
                      read_device_levels)
 from test_fault_table import DATA, run_on
-
-BREAK = 255
 
 # Starts the program with its standard streams arranged as the first argument says, keeping the process:
 # "close N" closes descriptor N, "broken" points standard output at a pipe whose reader is already gone,

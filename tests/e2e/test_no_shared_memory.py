@@ -9,7 +9,7 @@ import subprocess
 import numpy as np
 import pytest
 
-from harness import BIN, CHOSEN_FAREWELL, Program, XServer, expected_picture, make_data_folder
+from harness import BIN, CHOSEN_FAREWELL, Program, XServer, away_from_pointer_at_start, expected_picture, make_data_folder
 
 
 def ipc_namespace_command():
@@ -64,8 +64,7 @@ def test_menu_shows_exactly_and_stores_the_choice(setting, tmp_path):
     try:
         program.wait_window()
         # The whole menu away from the pointer's box at its start.
-        away = np.ones(menu.shape[:2], dtype=bool)
-        away[10:22, 10:27] = False
+        away = away_from_pointer_at_start()
         program.wait_picture(lambda p: (p[away] == menu[away]).all())
         program.key("3")
         code, out, err = program.wait_exit()

@@ -9,8 +9,8 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, HEIGHT, WIDTH, brightest_pixel, colour_of, expected_picture, \
-    letterbox, make_data_folder
+from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, HEIGHT, WIDTH, away_from_pointer_at_start, brightest_pixel, \
+    colour_of, expected_picture, letterbox, make_data_folder
 from weston import weston_or_skip
 
 # logoshow holds its picture this long; a key during the hold starts the fade-out at once: on the output within
@@ -114,9 +114,7 @@ class MenuOnWeston:
     def wait_menu(self):
         """Until the fade-in is over and the menu loop draws the pointer at its start, (10, 10): motion made
         before then adds up for the first pass."""
-        away = np.ones((HEIGHT, WIDTH), dtype=bool)
-        away[10:10 + 12, 10:10 + 17] = False  # the sprite's box
-        mask = away & self.weston.uncovered()
+        mask = away_from_pointer_at_start() & self.weston.uncovered()
         self.weston.wait_picture(lambda p: self.position(p) == (10, 10) and (p[mask] == self.menu[mask]).all(),
                                  self.proc)
 

@@ -9,12 +9,11 @@ import subprocess
 
 import pytest
 
-from harness import BIN, EXIT_TIMEOUT, expected_picture, make_data_folder, program_env
+from harness import BIN, BREAK, EXIT_TIMEOUT, away_from_pointer_at_start, expected_picture, make_data_folder, \
+    program_env
 from sway import sway_or_skip
 
 SHOWN = {"soundsetup": ("_0000.dat", "_0002.dat"), "titleshow": ("dat_000a.scr", "dat_000b.clr")}
-BREAK = 255  # a break, a closed window, a lost display
-POINTER = (slice(10, 22), slice(10, 27))  # the menu pointer's box at its start
 
 
 def run_until_shown(sway, program, folder):
@@ -22,9 +21,7 @@ def run_until_shown(sway, program, folder):
     proc = subprocess.Popen([str(BIN / program)], cwd=folder, env=program_env(env), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     want = expected_picture(folder, *SHOWN[program])
-    away = (want == want).all(axis=2)
-    if program == "soundsetup":
-        away[POINTER] = False
+    away = away_from_pointer_at_start() if program == "soundsetup" else (want == want).all(axis=2)
     try:
         sway.wait_picture(lambda p: (p[away] == want[away]).all(), proc)
     except BaseException:
@@ -61,8 +58,7 @@ def test_a_closed_window_is_still_a_break(tmp_path):
     sway = sway_or_skip(1280, 720, refresh=60)
     try:
         proc = run_until_shown(sway, "soundsetup", folder)
-        socket = next(sway.runtime_dir.glob("sway-ipc.*.sock"))
-        subprocess.run(["swaymsg", "-s", str(socket), "kill"], check=True, capture_output=True, timeout=30)
+        assert sway.message("kill")
         code, out, err = finish(proc)
     finally:
         sway.close()

@@ -14,31 +14,19 @@ from sway import sway_or_skip
 SIZE = (1920, 1080)
 
 
-def set_scale(sway, scale):
-    socket = next(sway.runtime_dir.glob("sway-ipc.*.sock"))
-    subprocess.run(["swaymsg", "-s", str(socket), "output", "HEADLESS-1", "scale", str(scale)], check=True,
-                   capture_output=True, timeout=30)
-
-
 def title_shot(sway, folder, want):
     """titleshow in a window (sway's tiling makes it fill the output): the shot of the output once the title is
     exact."""
     env = dict(sway.env(native=True), SDL_AUDIODRIVER="dummy")
     proc = subprocess.Popen([str(BIN / "titleshow")], cwd=folder, env=program_env(env), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    last = {}
-
-    def picture():
-        last["shot"] = sway.shot()
-        return None if last["shot"] is None else fullscreen_picture(last["shot"])
-
     try:
-        wait_for_picture(picture, lambda p: (p == want).all(), proc, 30, "sway's output")
+        shot = wait_for_picture(sway.shot, lambda s: (fullscreen_picture(s) == want).all(), proc, 30, "sway's output")
         out, err = proc.communicate(timeout=EXIT_TIMEOUT)
     finally:
         proc.kill()
     assert (proc.returncode, out, err) == (0, b"", b"")
-    return last["shot"]
+    return shot
 
 
 def test_a_scaled_output_shows_the_unscaled_outputs_pixels(tmp_path):
@@ -48,7 +36,7 @@ def test_a_scaled_output_shows_the_unscaled_outputs_pixels(tmp_path):
     try:
         unscaled = title_shot(sway, folder, want)
         for scale in (2, 1.5):
-            set_scale(sway, scale)
+            assert sway.message("output", "HEADLESS-1", "scale", str(scale))
             shot = title_shot(sway, folder, want)
             assert shot.shape == unscaled.shape
             assert (shot != unscaled).any(axis=2).sum() == 0, f"at scale {scale}"

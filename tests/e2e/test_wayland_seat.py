@@ -8,12 +8,11 @@ import time
 import numpy as np
 import pytest
 
-from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, HEIGHT, ROOT, WIDTH, colour_of, expected_picture, \
-    make_data_folder, program_env
+from harness import BIN, CHOSEN_FAREWELL, EXIT_TIMEOUT, HEIGHT, ROOT, WIDTH, away_from_pointer_at_start, colour_of, \
+    expected_picture, make_data_folder, program_env
 from sway import sway_or_skip
 
 SIZE = (1600, 1200)  # the output; the menu runs fullscreen on it, at 5 x 6 output pixels a picture pixel
-SPRITE = (17, 12)  # the menu pointer's box, from its tip
 
 
 @pytest.fixture(scope="module")
@@ -66,8 +65,7 @@ def run_menu(sway, folder, act):
     """soundsetup fullscreen on sway: once its menu is shown with the pointer at its start, (10, 10), act(); then
     its end: (exit code, standard output, standard error)."""
     menu = expected_picture(folder, "_0000.dat", "_0002.dat")
-    away = np.ones((HEIGHT, WIDTH), dtype=bool)
-    away[10:10 + SPRITE[1], 10:10 + SPRITE[0]] = False
+    away = away_from_pointer_at_start()
     env = dict(sway.env(native=True), SDL_AUDIODRIVER="dummy", QM_FULLSCREEN="1")
     proc = subprocess.Popen([str(BIN / "soundsetup")], cwd=folder, env=program_env(env), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
